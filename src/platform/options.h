@@ -1,0 +1,52 @@
+// The command line: how a run is set up (desktop or headless, scripted input, outputs).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace stackel {
+
+struct ScriptedKey {
+  int afterFlip = 0;
+  int code = 0;
+};
+struct ScriptedClick {
+  int afterFlip = 0;
+  int x = 0, y = 0;
+};
+struct ScheduledScreenshot {
+  int flip = 0;
+  std::string path;
+};
+
+struct Options {
+  bool window = false;
+  bool headless = false;
+  std::optional<long long> frames;  // end after this flip (headless)
+  std::string tracePath;
+  std::optional<std::uint32_t> seed;
+  int refresh = 60;
+  std::int32_t tickStart = 1000;
+  std::vector<ScriptedKey> keys;
+  std::vector<ScriptedClick> clicks;
+  std::vector<ScheduledScreenshot> screenshots;
+  std::string audioOut;
+  bool help = false;
+  bool version = false;
+  // Where the pictures and sounds are read from; empty means the program's own directory.
+  std::string assetDir;
+};
+
+// A malformed command line; its message is the one line printed before status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace stackel
