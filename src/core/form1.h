@@ -144,7 +144,12 @@ class Form1 : public WindowEvents {
   }
   void OnFailure(const Failure& failure);
 
+  // The path of an asset: the program's directory, the "\name" piece, the index in plain
+  // decimal (none when negative) and the ending.
+  std::string AssetPath(const std::string& piece, std::int64_t index, const std::string& ending) const;
+
   Runtime& rt_;
+  int exitCode_ = 0;  // 1 once a guard has caught a failure
 };
 
 }  // namespace stackel

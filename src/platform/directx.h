@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/blit.h"
@@ -128,8 +129,8 @@ class DirectDrawSurface7 {
   std::optional<Pixel> sourceKey_;
   FontSpec font_;
   Pixel foreColor_ = 0;
-  std::weak_ptr<DirectDrawSurface7> attached_;
-  std::shared_ptr<DirectDrawSurface7> backBuffer_;  // the chain owns its back buffer
+  std::shared_ptr<DirectDrawSurface7> backBuffer_;  // a flipping chain owns its back buffer
+  friend class DirectDraw7;
 };
 
 class DirectDraw7 {
@@ -147,7 +148,7 @@ class DirectDraw7 {
 
  private:
   Runtime& rt_;
-  bool displayTaken_ = false;
+  std::int32_t width_ = 0, height_ = 0;  // of the display mode
 };
 
 class DirectSoundBuffer {

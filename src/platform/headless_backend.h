@@ -32,6 +32,7 @@ class HeadlessBackend : public Backend {
   const Image& Shown() const { return shown_; }
   int Flips() const { return flips_; }
   bool DisplayTaken() const { return displayTaken_; }
+  // The sound mixed so far (kept only when --audio-out is given).
   const std::vector<std::int16_t>& MixedSound() const { return mixed_; }
 
  private:
@@ -42,8 +43,10 @@ class HeadlessBackend : public Backend {
   bool displayTaken_ = false;
   Image shown_;
   Mixer* mixer_ = nullptr;
-  std::vector<std::int16_t> mixed_;  // stereo, at the mixer's rate
+  std::vector<std::int16_t> mixed_;  // stereo, at the mixer's rate, kept for --audio-out
+  std::vector<std::int16_t> scratch_;
   std::size_t mixedFrames_ = 0;
+  bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
 };
 

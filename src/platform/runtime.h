@@ -65,8 +65,10 @@ class Runtime {
   int FlipsShown() const { return flips_; }
 
   // Runs a mixer change under the sound device's lock.
+  // After the end of the run the device is gone and nothing is heard any more.
   template <typename F>
   void WithSound(F change) {
+    if (ended_) return;
     backend_.LockSound();
     try {
       change(mixer_);
@@ -88,6 +90,7 @@ class Runtime {
   std::mt19937 random_;
   int flips_ = 0;
   bool ending_ = false;
+  bool ended_ = false;
 };
 
 // Turns one of the program's "\name" path pieces into the native form ("/name").

@@ -14,7 +14,7 @@ namespace stackel {
 
 class Trace {
  public:
-  Trace() = default;  // writes nothing
+  // Writes to the file at path; an empty path writes nothing.
   explicit Trace(const std::string& path);
   ~Trace();
   Trace(const Trace&) = delete;

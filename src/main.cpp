@@ -1,0 +1,53 @@
+// stackel: reads the command line, picks the backend (desktop or headless), and runs the
+// program from its window's Load event to its end. Ending the program unwinds to here.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/form1.h"
+#include "platform/desktop_backend.h"
+#include "platform/headless_backend.h"
+#include "platform/options.h"
+#include "platform/runtime.h"
+
+int main(int argc, char** argv) {
+  using namespace stackel;
+  Options options;
+  try {
+    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& error) {
+    std::cerr << "stackel: " << error.what() << std::endl;
+    return 2;
+  }
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "stackel 1.0.0" << std::endl;
+    return 0;
+  }
+
+  try {
+    std::unique_ptr<Backend> backend =
+        options.headless ? std::make_unique<HeadlessBackend>(options) : MakeDesktopBackend(options);
+    Runtime runtime(*backend, options);
+    Form1 form(runtime);
+    runtime.SetWindow(&form);
+    try {
+      form.Form_Load();
+      runtime.End(0);
+    } catch (const Failure& failure) {
+      // A failure that passed through every guard: the program ends without the shutdown.
+      std::cerr << "stackel: " << failure.what() << std::endl;
+      runtime.End(1);
+    }
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  } catch (const Failure& failure) {
+    std::cerr << "stackel: " << failure.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
