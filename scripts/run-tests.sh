@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds stackel and runs every test: the unit and end-to-end tests, the same suite built
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh test
+jobs="$(nproc)"
+
+echo "==> Running the tests"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "==> Building and running the tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTACKEL_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+if [[ -d tests/fuzz ]] && ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+  echo "==> Building the fuzzers (clang, libFuzzer) and running each briefly"
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DSTACKEL_FUZZ=ON -DSTACKEL_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j"$jobs" --target $(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+  bash scripts/fuzz.sh "${STACKEL_FUZZ_SECONDS:-20}"
+fi
+echo "==> All tests passed"

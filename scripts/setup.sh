@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that stackel needs (only those missing; with sudo when not
+# root) and builds it into build/. Usage: scripts/setup.sh [run|test]
+#   run  - what building and running the demo needs
+#   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
+#          ImageMagick, clang for the fuzzers, pixman and Google Benchmark for the benchmark)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+profile="${1:-run}"
+packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
+          libpng-dev libgtest-dev fonts-dejavu-core fonts-liberation)
+if [[ "$profile" == test ]]; then
+  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "==> Installing Debian packages: ${missing[*]}"
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "==> Debian packages: all present"
+fi
+
+echo "==> Building stackel into build/ (pictures and sounds are generated beside the binary)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTACKEL_TESTS=ON ${STACKEL_CMAKE_ARGS:-} >/dev/null
+cmake --build build -j"$(nproc)"
