@@ -1,0 +1,40 @@
+// The desktop's sound output: an SDL audio device whose callback pulls from the mixer, or,
+// when no device opens, a silent clock that advances the mixer by the real time elapsed so
+// that sounds still start, end and loop on time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace stackel {
+
+class Mixer;
+
+class DesktopSound {
+ public:
+  DesktopSound() = default;
+  ~DesktopSound();
+  DesktopSound(const DesktopSound&) = delete;
+  DesktopSound& operator=(const DesktopSound&) = delete;
+
+  // Opens the device for the mixer, or runs silent and says so in one line on stderr.
+  void Start(Mixer& mixer);
+  // The device's lock, held by its callback while it mixes; a no-op when silent.
+  void Lock();
+  void Unlock();
+  // Called at every flip: when silent, mixes the time elapsed since the last call.
+  void KeepClock();
+  // Closes the device; the mixer is not touched afterwards.
+  void Stop();
+
+ private:
+  Mixer* mixer_ = nullptr;
+  std::uint32_t device_ = 0;
+  bool silent_ = false;
+  bool subsystemStarted_ = false;
+  std::int64_t startNs_ = 0;
+  std::int64_t framesMixed_ = 0;
+  std::vector<std::int16_t> scratch_;
+};
+
+}  // namespace stackel
