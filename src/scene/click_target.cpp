@@ -1,0 +1,41 @@
+// The input that lowers the layer: a left click on the babe's blue bikini bottoms, as the
+// scene's text invites. The runtime asks IsClickTarget while it processes window messages
+// (it records the answer with the click) and then hands the click to Click.
+#include "core/form1.h"
+#include "scene/babe_layout.h"
+
+namespace stackel {
+
+namespace {
+
+// Every bitmap leaves out pure green; a click there passes through the babe.
+constexpr Pixel kKeyPixel = 0x00FF00;
+
+bool InsideRegion(const SpriteRegion& region, Number x, Number y) {
+  // Like a RECT, the region's right and bottom edges lie just outside it.
+  return x >= region.left && x < region.right && y >= region.top && y < region.bottom;
+}
+
+}  // namespace
+
+bool Form1::IsClickTarget(int x, int y) {
+  // The babe's poses are loaded only while the scene runs; the title screens have none.
+  if (bFrame < 0 || bFrame.value() >= BabeSurfaces.Size()) return false;
+  const Handle<DirectDrawSurface7>& pose = BabeSurfaces(bFrame);
+  if (pose.Empty()) return false;
+
+  const Number spriteX = x - bLeft;
+  const Number spriteY = y - bTop;
+  if (!InsideRegion(kBikiniBottomsRegion, spriteX, spriteY)) return false;
+  const Image& pixels = pose->pixels();
+  if (spriteX >= pixels.width || spriteY >= pixels.height || spriteX < 0 || spriteY < 0) {
+    return false;
+  }
+  return pixels.At(static_cast<int>(spriteX), static_cast<int>(spriteY)) != kKeyPixel;
+}
+
+void Form1::Click(int x, int y) {
+  if (IsClickTarget(x, y)) LowerStackel();
+}
+
+}  // namespace stackel
