@@ -75,8 +75,13 @@ void Runtime::End(int code) {
   trace_.Add("End").Int("code", code);
   trace_.Close();
   ended_ = true;
-  backend_.RestoreDisplay();
-  backend_.Finish();
+  // The desktop is given back whatever happened before; a device that fails to let go now
+  // cannot change how the program ends.
+  try {
+    backend_.RestoreDisplay();
+    backend_.Finish();
+  } catch (const Failure&) {
+  }
   throw ProgramEnd{code};
 }
 
