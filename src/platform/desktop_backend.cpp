@@ -14,6 +14,7 @@
 
 #include "platform/desktop_letterbox.h"
 #include "platform/desktop_pacing.h"
+#include "platform/desktop_quiet_stderr.h"
 #include "platform/desktop_sound.h"
 #include "platform/kinds.h"
 
@@ -22,7 +23,7 @@ namespace stackel {
 namespace {
 
 constexpr char kNoDisplay[] =
-    "stackel needs a display; run it headless with: stackel --headless --frames N "
+    "no display found; run it headless with: stackel --headless --frames N "
     "--screenshot F:FILE ...";
 constexpr char kWindowTitle[] = "Stackel";
 // The hidden window's size before the display is taken; TakeDisplay gives it the picture's.
@@ -45,6 +46,16 @@ extern "C" void OnCloseSignal(int) { closeSignalled.store(true); }
 
 // SDL's own log lines would only repeat what our one-line messages say.
 void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+// Without a display SDL falls back to drivers that draw into memory only; a run there would
+// show nothing, so it counts as no display unless those drivers were asked for by name.
+bool ShowsPictures(const char* driver) {
+  if (driver == nullptr) return false;
+  std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && name == asked;
+}
 
 class DesktopBackend final : public Backend {
  public:
@@ -92,7 +103,16 @@ DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.wi
   // Ctrl+C and SIGTERM are ours: they must close the program in every phase, and SDL's
   // handlers would only queue an event that the title screens never look at.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw Failure(kNoDisplay);
+  bool started = false;
+  {
+    QuietStderr quiet;
+    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!started) throw Failure(kNoDisplay);
+  if (!ShowsPictures(SDL_GetCurrentVideoDriver())) {
+    SDL_Quit();
+    throw Failure(kNoDisplay);
+  }
   // Hidden until the display is taken, so that nothing shows before the program asks.
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kFirstWindowWidth, kFirstWindowHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);

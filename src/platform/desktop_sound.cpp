@@ -2,14 +2,13 @@
 #include "platform/desktop_sound.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "platform/desktop_pacing.h"
+#include "platform/desktop_quiet_stderr.h"
 #include "platform/mixer.h"
 
 namespace stackel {
@@ -19,29 +18,6 @@ namespace {
 constexpr int kChannels = 2;
 constexpr Uint16 kDeviceBufferFrames = 1024;  // about 23 ms at 44100 Hz
 constexpr std::size_t kScratchFrames = 4096;
-
-// The audio libraries under SDL print their own complaints straight to file descriptor 2
-// while devices are probed; a run without sound should say so in one line, not in twenty.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 void MixFromDevice(void* userdata, Uint8* stream, int length) {
   auto* mixer = static_cast<Mixer*>(userdata);
