@@ -35,6 +35,7 @@ struct HeadlessProgram {
     f.Dx = std::make_shared<DirectX7>(*runtime);
     f.DDraw = f.Dx->DirectDrawCreate("");
     f.DSound = f.Dx->DirectSoundCreate("");
+    f.DDraw->SetDisplayMode(640, 480, 24, 0, DDSDM_DEFAULT);
     DDSURFACEDESC2 primary;
     primary.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
