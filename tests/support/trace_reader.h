@@ -1,0 +1,90 @@
+// Reads a trace file back for tests: one record a line, with its op and fields found by
+// plain string search. It knows only the shapes the trace writes (strings, whole and
+// decimal numbers, booleans, four-number rectangles) and is no general JSON parser.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace stackel::testing {
+
+class TraceRecord {
+ public:
+  explicit TraceRecord(std::string line) : line_(std::move(line)) {}
+
+  const std::string& line() const { return line_; }
+  std::string op() const { return Str("op"); }
+  bool Has(const std::string& key) const { return ValueStart(key) != std::string::npos; }
+
+  std::string Str(const std::string& key) const {
+    std::size_t at = Require(key);
+    if (line_[at] != '"') throw std::runtime_error("not a string: " + key + " in " + line_);
+    std::string text;
+    for (std::size_t i = at + 1; i < line_.size() && line_[i] != '"'; ++i) {
+      if (line_[i] == '\\' && i + 1 < line_.size()) {
+        ++i;
+        if (line_[i] == 'u' && i + 4 < line_.size()) {
+          text += static_cast<char>(std::stoi(line_.substr(i + 1, 4), nullptr, 16));
+          i += 4;
+          continue;
+        }
+      }
+      text += line_[i];
+    }
+    return text;
+  }
+  std::int64_t Int(const std::string& key) const { return std::stoll(line_.substr(Require(key))); }
+  double Num(const std::string& key) const { return std::stod(line_.substr(Require(key))); }
+  bool Bool(const std::string& key) const { return line_.compare(Require(key), 4, "true") == 0; }
+  std::array<std::int64_t, 4> Rect(const std::string& key) const {
+    std::size_t at = Require(key);
+    std::array<std::int64_t, 4> rect{};
+    for (auto& edge : rect) {
+      std::size_t consumed = 0;
+      edge = std::stoll(line_.substr(at + 1), &consumed);
+      at += 1 + consumed;  // past the number and onto the following ',' or ']'
+    }
+    return rect;
+  }
+
+ private:
+  std::size_t ValueStart(const std::string& key) const {
+    std::size_t at = line_.find("\"" + key + "\":");
+    return at == std::string::npos ? at : at + key.size() + 3;
+  }
+  std::size_t Require(const std::string& key) const {
+    std::size_t at = ValueStart(key);
+    if (at == std::string::npos) throw std::runtime_error("no field " + key + " in " + line_);
+    return at;
+  }
+  std::string line_;
+};
+
+inline std::vector<TraceRecord> ReadTrace(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read the trace " + path);
+  std::vector<TraceRecord> records;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) records.emplace_back(line);
+  }
+  return records;
+}
+
+// Cuts the trace into pieces that each end with a record of the given op ("Flip" for the
+// title screens' frames, "DoEvents" for the scene's); records after the last one are dropped.
+inline std::vector<std::vector<TraceRecord>> SplitAfter(const std::vector<TraceRecord>& all,
+                                                        const std::string& op) {
+  std::vector<std::vector<TraceRecord>> pieces(1);
+  for (const auto& record : all) {
+    pieces.back().push_back(record);
+    if (record.op() == op) pieces.emplace_back();
+  }
+  pieces.pop_back();
+  return pieces;
+}
+
+}  // namespace stackel::testing
