@@ -1,0 +1,188 @@
+// The blitter: rectangle checks, then row kernels: memcpy for unkeyed rows, a branch-free
+// masked blend for keyed rows (SSE2, or AVX2 where the processor has it), and a column index
+// table for stretched rows. Every access stays inside the two checked rectangles.
+#include "platform/blit.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/kinds.h"
+
+namespace stackel {
+namespace {
+
+// Whether the image's pixel store really holds width * height pixels, so that a rectangle
+// checked against the width and height cannot reach past it.
+bool ImageIsWhole(const Image& img) {
+  return img.width >= 0 && img.height >= 0 &&
+         img.pixels.size() >= static_cast<std::size_t>(img.width) * img.height;
+}
+
+bool RectInside(const PixelRect& rect, const Image& img) {
+  return rect.left < rect.right && rect.top < rect.bottom && rect.left >= 0 && rect.top >= 0 &&
+         rect.right <= img.width && rect.bottom <= img.height && ImageIsWhole(img);
+}
+
+void CopyRowKeyedScalar(Pixel* dst, const Pixel* src, std::size_t count, Pixel key) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Pixel s = src[i];
+    dst[i] = s == key ? dst[i] : s;
+  }
+}
+
+// dst = (src & ~isKey) | (dst & isKey), four pixels at a time.
+void CopyRowKeyedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel key) {
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 4));
+    __m128i k0 = _mm_cmpeq_epi32(s0, keys);
+    __m128i k1 = _mm_cmpeq_epi32(s1, keys);
+    __m128i o0 = _mm_or_si128(_mm_andnot_si128(k0, s0), _mm_and_si128(k0, d0));
+    __m128i o1 = _mm_or_si128(_mm_andnot_si128(k1, s1), _mm_and_si128(k1, d1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), o0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), o1);
+  }
+  CopyRowKeyedScalar(dst + i, src + i, count - i, key);
+}
+
+// The same blend eight pixels at a time; only called where the processor has AVX2.
+__attribute__((target("avx2"))) void CopyRowKeyedAvx2(Pixel* dst, const Pixel* src,
+                                                      std::size_t count, Pixel key) {
+  const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+    __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i + 8));
+    __m256i o0 = _mm256_blendv_epi8(s0, d0, _mm256_cmpeq_epi32(s0, keys));
+    __m256i o1 = _mm256_blendv_epi8(s1, d1, _mm256_cmpeq_epi32(s1, keys));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), o0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), o1);
+  }
+  CopyRowKeyedSse2(dst + i, src + i, count - i, key);
+}
+
+using KeyedRowCopy = void (*)(Pixel*, const Pixel*, std::size_t, Pixel);
+
+KeyedRowCopy ChooseKeyedRowCopy() {
+  return __builtin_cpu_supports("avx2") ? CopyRowKeyedAvx2 : CopyRowKeyedSse2;
+}
+
+void CopyRowKeyed(Pixel* dst, const Pixel* src, std::size_t count, Pixel key) {
+  static const KeyedRowCopy copy = ChooseKeyedRowCopy();
+  copy(dst, src, count, key);
+}
+
+// A same-size copy: whole rows, memcpy where nothing is keyed.
+void CopyRect(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+              std::optional<Pixel> key) {
+  const std::size_t width = static_cast<std::size_t>(dstRect.right) - dstRect.left;
+  const int rows = dstRect.bottom - dstRect.top;
+  for (int y = 0; y < rows; ++y) {
+    Pixel* out = dst.Row(dstRect.top + y) + dstRect.left;
+    const Pixel* in = src.Row(srcRect.top + y) + srcRect.left;
+    if (key) {
+      CopyRowKeyed(out, in, width, *key);
+    } else {
+      std::memcpy(out, in, width * sizeof(Pixel));
+    }
+  }
+}
+
+// Nearest-pixel stretching: the column of each destination pixel is worked out once per call;
+// a row whose width is unchanged goes through the same-size kernels.
+void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src,
+                 const PixelRect& srcRect, std::optional<Pixel> key) {
+  const std::int64_t dstWidth = std::int64_t{dstRect.right} - dstRect.left;
+  const std::int64_t dstHeight = std::int64_t{dstRect.bottom} - dstRect.top;
+  const std::int64_t srcWidth = std::int64_t{srcRect.right} - srcRect.left;
+  const std::int64_t srcHeight = std::int64_t{srcRect.bottom} - srcRect.top;
+  const bool sameWidth = dstWidth == srcWidth;
+
+  thread_local std::vector<std::int32_t> columns;
+  if (!sameWidth) {
+    columns.resize(static_cast<std::size_t>(dstWidth));
+    for (std::int64_t x = 0; x < dstWidth; ++x) {
+      columns[x] = static_cast<std::int32_t>(srcRect.left + x * srcWidth / dstWidth);
+    }
+  }
+  const std::int32_t* column = columns.data();
+  for (std::int64_t y = 0; y < dstHeight; ++y) {
+    Pixel* out = dst.Row(static_cast<int>(dstRect.top + y));
+    const Pixel* in = src.Row(static_cast<int>(srcRect.top + y * srcHeight / dstHeight));
+    if (sameWidth) {
+      if (key) {
+        CopyRowKeyed(out + dstRect.left, in + srcRect.left, dstWidth, *key);
+      } else {
+        std::memcpy(out + dstRect.left, in + srcRect.left, dstWidth * sizeof(Pixel));
+      }
+    } else if (key) {
+      const Pixel keyValue = *key;
+      for (std::int64_t x = 0; x < dstWidth; ++x) {
+        Pixel s = in[column[x]];
+        Pixel& d = out[dstRect.left + x];
+        d = s == keyValue ? d : s;
+      }
+    } else {
+      for (std::int64_t x = 0; x < dstWidth; ++x) out[dstRect.left + x] = in[column[x]];
+    }
+  }
+}
+
+}  // namespace
+
+bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+          std::optional<Pixel> key) {
+  if (!RectInside(dstRect, dst) || !RectInside(srcRect, src)) return false;
+  if (&dst == &src) {
+    // Copying within one image: take the source out first so that overlapping rectangles
+    // read the picture as it was before the blit.
+    Image part(srcRect.right - srcRect.left, srcRect.bottom - srcRect.top);
+    CopyRect(part, PixelRect{0, 0, part.width, part.height}, src, srcRect, std::nullopt);
+    return Blit(dst, dstRect, part, PixelRect{0, 0, part.width, part.height}, key);
+  }
+  bool sameSize = dstRect.right - dstRect.left == srcRect.right - srcRect.left &&
+                  dstRect.bottom - dstRect.top == srcRect.bottom - srcRect.top;
+  if (sameSize) {
+    CopyRect(dst, dstRect, src, srcRect, key);
+  } else {
+    StretchRect(dst, dstRect, src, srcRect, key);
+  }
+  return true;
+}
+
+bool Fill(Image& dst, const PixelRect& rect, Pixel color) {
+  if (!RectInside(rect, dst)) return false;
+  if (rect.left == 0 && rect.right == dst.width) {
+    // Whole rows are one contiguous stretch of pixels.
+    std::fill(dst.Row(rect.top), dst.Row(rect.top) + std::size_t(rect.bottom - rect.top) * dst.width,
+              color);
+    return true;
+  }
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::fill(dst.Row(y) + rect.left, dst.Row(y) + rect.right, color);
+  }
+  return true;
+}
+
+Image ScaleNearest(const Image& src, int width, int height) {
+  if (width < 0 || height < 0) {
+    throw Failure("cannot scale to " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  Image scaled(width, height);
+  if (width > 0 && height > 0) {
+    Blit(scaled, PixelRect{0, 0, width, height}, src, PixelRect{0, 0, src.width, src.height},
+         std::nullopt);
+  }
+  return scaled;
+}
+
+}  // namespace stackel
