@@ -1,0 +1,219 @@
+// The blitter and the PNG writer: keyed copies across the vector widths, the stretch
+// formula pixel by pixel, rectangles that must draw nothing, fills, scaling and PNG files.
+#include "platform/blit.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "platform/kinds.h"
+#include "platform/png_writer.h"
+
+namespace stackel {
+namespace {
+
+constexpr Pixel kKey = 0x00FF00;
+constexpr Pixel kGuard = 0xABCDEF;
+
+// Distinct colours, with every third pixel (and a few more) in the key colour.
+Image Pattern(int width, int height) {
+  Image img(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool keyed = (x + 2 * y) % 3 == 0 || (x * 7 + y) % 11 == 0;
+      img.At(x, y) = keyed ? kKey : static_cast<Pixel>(0x010000 * x + 0x000100 * y + 0x11);
+    }
+  }
+  return img;
+}
+
+// What a blit must leave at destination pixel (x, y), by the nearest-pixel rule.
+Pixel Expected(const Image& before, const Image& src, const PixelRect& d, const PixelRect& s,
+               std::optional<Pixel> key, int x, int y) {
+  if (x < d.left || x >= d.right || y < d.top || y >= d.bottom) return before.At(x, y);
+  std::int64_t sw = s.right - s.left, sh = s.bottom - s.top;
+  std::int64_t w = d.right - d.left, h = d.bottom - d.top;
+  Pixel p = src.At(static_cast<int>(s.left + (x - d.left) * sw / w),
+                   static_cast<int>(s.top + (y - d.top) * sh / h));
+  return key && p == *key ? before.At(x, y) : p;
+}
+
+void ExpectBlit(Image dst, const PixelRect& d, const Image& src, const PixelRect& s,
+                std::optional<Pixel> key) {
+  const Image before = dst;
+  ASSERT_TRUE(Blit(dst, d, src, s, key));
+  for (int y = 0; y < dst.height; ++y) {
+    for (int x = 0; x < dst.width; ++x) {
+      ASSERT_EQ(dst.At(x, y), Expected(before, src, d, s, key, x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
+// Same-size copies over widths that end in each part of the vector loops.
+TEST(Blit, SameSizeCopiesKeepDestinationUnderTheKey) {
+  for (int width : {1, 3, 7, 8, 15, 16, 17, 37, 640}) {
+    SCOPED_TRACE(width);
+    Image src = Pattern(width + 3, 6);
+    Image dst(width + 5, 9, kGuard);
+    PixelRect s{3, 1, width + 3, 6};
+    PixelRect d{2, 3, width + 2, 8};
+    ExpectBlit(dst, d, src, s, kKey);
+    ExpectBlit(dst, d, src, s, std::nullopt);
+  }
+}
+
+TEST(Blit, StretchTakesTheNearestSourcePixel) {
+  struct Case {
+    const char* name;
+    PixelRect src;
+    PixelRect dst;
+  };
+  const Case cases[] = {
+      {"ShrinkBall", {0, 0, 100, 100}, {3, 5, 83, 85}},
+      {"ShrinkCutBall", {27, 0, 100, 93}, {0, 10, 78, 90}},
+      {"Grow", {1, 2, 6, 5}, {0, 0, 17, 11}},
+      {"OddRatios", {2, 1, 9, 6}, {4, 4, 7, 17}},
+      {"RowsOnly", {0, 0, 10, 4}, {5, 1, 15, 10}},
+      {"ColumnsOnly", {0, 3, 10, 7}, {1, 2, 24, 6}},
+      {"OnePixelSpread", {4, 4, 5, 5}, {0, 0, 9, 7}},
+  };
+  const Image src = Pattern(100, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image dst(90, 90, kGuard);
+    ExpectBlit(dst, c.dst, src, c.src, kKey);
+    ExpectBlit(dst, c.dst, src, c.src, std::nullopt);
+  }
+}
+
+TEST(Blit, OverlappingCopyWithinOneImageReadsThePictureBeforeTheBlit) {
+  Image img = Pattern(20, 10);
+  const Image before = img;
+  PixelRect s{0, 0, 15, 8};
+  PixelRect d{3, 1, 18, 9};
+  ASSERT_TRUE(Blit(img, d, img, s, kKey));
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      ASSERT_EQ(img.At(x, y), Expected(before, before, d, s, kKey, x, y)) << x << "," << y;
+    }
+  }
+}
+
+// Rectangles checked against a 10x8 image; each must make Blit and Fill do nothing.
+struct BadRect {
+  const char* name;
+  PixelRect rect;
+};
+const BadRect kBadRects[] = {
+    {"Empty", {3, 3, 3, 6}},
+    {"EmptyRows", {3, 3, 6, 3}},
+    {"InvertedColumns", {6, 2, 3, 5}},
+    {"InvertedRows", {2, 6, 5, 3}},
+    {"LeftOutside", {-1, 2, 5, 5}},
+    {"TopOutside", {2, -1, 5, 5}},
+    {"RightOutside", {2, 2, 11, 5}},
+    {"BottomOutside", {2, 2, 5, 9}},
+    {"FarOutside", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+    {"WhollyOutside", {640, 480, 740, 580}},
+};
+
+TEST(Blit, BadRectanglesDrawNothing) {
+  const Image src = Pattern(10, 8);
+  const PixelRect whole{0, 0, 10, 8};
+  for (const BadRect& bad : kBadRects) {
+    SCOPED_TRACE(bad.name);
+    Image dst(10, 8, kGuard);
+    EXPECT_FALSE(Blit(dst, bad.rect, src, whole, kKey));
+    EXPECT_FALSE(Blit(dst, whole, src, bad.rect, kKey));
+    EXPECT_FALSE(Blit(dst, bad.rect, src, whole, std::nullopt));
+    EXPECT_FALSE(Fill(dst, bad.rect, 0x123456));
+    EXPECT_EQ(dst.pixels, std::vector<Pixel>(80, kGuard));
+  }
+}
+
+TEST(Blit, ImageWhosePixelsAreShortDrawsNothing) {
+  Image src = Pattern(10, 8);
+  Image dst(10, 8, kGuard);
+  dst.pixels.resize(40);
+  EXPECT_FALSE(Blit(dst, PixelRect{0, 0, 10, 8}, src, PixelRect{0, 0, 10, 8}, std::nullopt));
+  EXPECT_FALSE(Fill(dst, PixelRect{0, 6, 10, 8}, 0));
+  EXPECT_EQ(dst.pixels, std::vector<Pixel>(40, kGuard));
+}
+
+TEST(Fill, FillsExactlyTheRectangle) {
+  for (PixelRect rect : {PixelRect{2, 1, 7, 5}, PixelRect{0, 2, 10, 6}, PixelRect{0, 0, 10, 8}}) {
+    Image dst(10, 8, kGuard);
+    ASSERT_TRUE(Fill(dst, rect, 0x123456));
+    for (int y = 0; y < dst.height; ++y) {
+      for (int x = 0; x < dst.width; ++x) {
+        bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+        ASSERT_EQ(dst.At(x, y), inside ? 0x123456u : kGuard) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ScaleNearest, CopiesPixelsSoTheKeyStaysExact) {
+  const Image src = Pattern(100, 100);
+  for (auto [width, height] : {std::pair{80, 80}, std::pair{37, 121}, std::pair{100, 100}}) {
+    Image scaled = ScaleNearest(src, width, height);
+    ASSERT_EQ(scaled.width, width);
+    ASSERT_EQ(scaled.height, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(scaled.At(x, y), src.At(x * 100 / width, y * 100 / height)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_TRUE(ScaleNearest(src, 0, 5).pixels.empty());
+  EXPECT_THROW(ScaleNearest(src, -1, 5), Failure);
+}
+
+class PngTest : public ::testing::Test {
+ protected:
+  std::filesystem::path dir_ =
+      std::filesystem::path(::testing::TempDir()) / ("blit_test_" + std::to_string(getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir_); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+};
+
+TEST_F(PngTest, WrittenFileReadsBackAsTheSameRgbPixels) {
+  const Image img = Pattern(13, 7);
+  const std::string path = (dir_ / "shot.png").string();
+  WritePng(path, img);
+
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str())) << read.message;
+  EXPECT_EQ(read.format & PNG_FORMAT_FLAG_ALPHA, 0u);
+  EXPECT_EQ(read.format & PNG_FORMAT_FLAG_COLOR, PNG_FORMAT_FLAG_COLOR);
+  ASSERT_EQ(read.width, 13u);
+  ASSERT_EQ(read.height, 7u);
+  read.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(read));
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, rgb.data(), 0, nullptr)) << read.message;
+  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+    Pixel back = (Pixel{rgb[3 * i]} << 16) | (Pixel{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    ASSERT_EQ(back, img.pixels[i]) << "pixel " << i;
+  }
+}
+
+TEST_F(PngTest, FailuresNameTheFile) {
+  const std::string unwritable = (dir_ / "no such dir" / "shot.png").string();
+  const std::string forEmpty = (dir_ / "empty.png").string();
+  for (const auto& [path, img] : {std::pair{unwritable, Pattern(2, 2)}, std::pair{forEmpty, Image()}}) {
+    try {
+      WritePng(path, img);
+      ADD_FAILURE() << path << " written";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind("cannot write " + path + ": ", 0), 0u)
+          << failure.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stackel
