@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +54,7 @@ class Checked {
   friend constexpr auto operator<=>(Checked a, Checked b) { return a.value_ <=> b.value_; }
   friend constexpr bool operator==(Checked a, std::int64_t b) { return a.value_ == b; }
   friend constexpr auto operator<=>(Checked a, std::int64_t b) { return a.value_ <=> b; }
+  friend std::ostream& operator<<(std::ostream& out, Checked v) { return out << v.value(); }
 
  private:
   static constexpr Rep Narrow(std::int64_t v) {
