@@ -1,14 +1,21 @@
-// Where things lie on the babe's sprite, in sprite pixels from its top-left corner; the right
-// and bottom edges of a region lie just outside it.
+// Geometry of the babe's sprite that the program shares with the pictures it loads: the area
+// of her blue bikini bottoms, which the user clicks to lower the ball's layer.
 #pragma once
+
+#include <cstdint>
 
 namespace stackel {
 
 struct SpriteRegion {
-  int left, top, right, bottom;
+  int left, top, right, bottom;  // right and bottom lie just outside the region
 };
 
-// Her blue bikini bottoms: clicking them lowers the layer.
-constexpr SpriteRegion kBikiniBottomsRegion{100, 160, 150, 195};
+// The bikini bottoms, in pixels of the 250 x 340 babe sprite (origin top-left). Her hips move
+// only a few pixels between poses, so this one region holds the bikini bottoms in every one
+// of the 22 poses; parts of the region outside the bikini are skin or key green.
+constexpr SpriteRegion kBikiniBottomsRegion{92, 172, 158, 212};
+
+// The flat colour of the bikini, 0x00RRGGBB as in the program's pixels.
+constexpr std::uint32_t kBikiniBlue = 0x1E5AD2;
 
 }  // namespace stackel
