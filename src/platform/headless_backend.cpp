@@ -24,7 +24,7 @@ void HeadlessBackend::RestoreDisplay() { displayTaken_ = false; }
 
 void HeadlessBackend::Present(const Image& frame, int flipNumber) {
   flips_ = flipNumber;
-  shown_ = frame;
+  shown_ = &frame;
   for (const auto& shot : options_.screenshots) {
     if (shot.flip == flipNumber) WritePng(shot.path, frame);
   }

@@ -28,8 +28,9 @@ class HeadlessBackend : public Backend {
   void UnlockSound() override {}
   void Finish() override;
 
-  // What tests look at: the last picture shown, the flips counted, the sound mixed so far.
-  const Image& Shown() const { return shown_; }
+  // What tests look at: the last picture shown (the primary surface's picture, valid while
+  // the primary surface exists), the flips counted, the sound mixed so far.
+  const Image& Shown() const { return *shown_; }
   int Flips() const { return flips_; }
   bool DisplayTaken() const { return displayTaken_; }
   // The sound mixed so far (kept only when --audio-out is given).
@@ -41,7 +42,8 @@ class HeadlessBackend : public Backend {
   Options options_;
   int flips_ = 0;
   bool displayTaken_ = false;
-  Image shown_;
+  const Image* shown_ = &blank_;
+  Image blank_;
   Mixer* mixer_ = nullptr;
   std::vector<std::int16_t> mixed_;  // stereo, at the mixer's rate, kept for --audio-out
   std::vector<std::int16_t> scratch_;
