@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ const ClipCase kClipCases[] = {
     {"size_ties_to_even", 300, 200, 0.625f, {300, 200, 362, 262}, {0, 0, 100, 100}},
 };
 
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
 class BallClipping : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(BallClipping, GivesTheBlitItsRectangles) {
@@ -144,6 +147,8 @@ struct LayerCase {
   std::vector<std::string> blits;  // sources, back to front
 };
 
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << "Stackel " << c.stackel; }
+
 class LayerOrder : public ::testing::TestWithParam<LayerCase> {};
 
 TEST_P(LayerOrder, PutsTheBallBehindTheLayerStackelNames) {
@@ -160,13 +165,12 @@ TEST_P(LayerOrder, PutsTheBallBehindTheLayerStackelNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayerOrder,
-    ::testing::Values(
-        LayerCase{-1, {"background.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}},
-        LayerCase{0, {"background.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp", "ball7.bmp"}},
-        LayerCase{1, {"background.bmp", "rocks.bmp", "sign.bmp", "ball7.bmp", "babe12.bmp"}},
-        LayerCase{2, {"background.bmp", "rocks.bmp", "ball7.bmp", "sign.bmp", "babe12.bmp"}},
-        LayerCase{3, {"background.bmp", "ball7.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}},
-        LayerCase{4, {"background.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}}),
+    ::testing::Values(LayerCase{-1, {"background.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}},
+                      LayerCase{0, {"background.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp", "ball7.bmp"}},
+                      LayerCase{1, {"background.bmp", "rocks.bmp", "sign.bmp", "ball7.bmp", "babe12.bmp"}},
+                      LayerCase{2, {"background.bmp", "rocks.bmp", "ball7.bmp", "sign.bmp", "babe12.bmp"}},
+                      LayerCase{3, {"background.bmp", "ball7.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}},
+                      LayerCase{4, {"background.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}}),
     [](const auto& info) {
       return "stackel_" + std::string(info.param.stackel < 0 ? "minus_" : "") +
              std::to_string(std::abs(info.param.stackel));
@@ -237,8 +241,7 @@ TEST(Hud, TextsTakeWhatTheyDoNotSetFromTheTextsBefore) {
       "Screen Refresh Rate- -7 FPS.  Clicking Her Blue Bikini Bottoms Lowers 'Stackel' By 1. "
       "Pressing 'SpaceBar' Exits.";
   std::vector<HudExpectation> secondFrame = {
-      {"Impact", 20, true, false, true, 255, 40, 5,
-       "Welcome To The D-Draw7 'StackelDepth' Program"},
+      {"Impact", 20, true, false, true, 255, 40, 5, "Welcome To The D-Draw7 'StackelDepth' Program"},
       {"Veranda", 10, true, false, false, 0, 100, 40, std::string(render::kCreditLine)},
       {"Arial", 8, true, false, false, 16776960, 13, 465, status},
       {"Impact", 16, true, false, false, 16777215, 500, 435, "Stackel =  3"},
@@ -287,6 +290,8 @@ struct BlinkCase {
   int lastFrame;            // the frame after which the blink is off
 };
 
+void PrintTo(const BlinkCase& c, std::ostream* os) { *os << c.name; }
+
 class Blink : public ::testing::TestWithParam<BlinkCase> {};
 
 TEST_P(Blink, ShowsFourFramesHidesFourAndStopsAfterSixteenBlinks) {
@@ -313,8 +318,7 @@ TEST_P(Blink, ShowsFourFramesHidesFourAndStopsAfterSixteenBlinks) {
       if (r.op() == "DrawText" && r.Str("text").rfind("Stackel =  ", 0) == 0) drawn = true;
     }
     const int sinceFirst = frame - c.firstShown;
-    const bool expected =
-        sinceFirst >= 0 && sinceFirst % 8 < 4 && sinceFirst / 8 < c.blocksShown;
+    const bool expected = sinceFirst >= 0 && sinceFirst % 8 < 4 && sinceFirst / 8 < c.blocksShown;
     EXPECT_EQ(drawn, expected) << "frame " << frame;
   }
 }
@@ -338,6 +342,8 @@ constexpr Pixel kBabeRed = 0xFF0000;
 constexpr Pixel kSignGrey = 0x808080;
 constexpr Pixel kRocksBrown = 0x996633;
 constexpr Pixel kBallYellow = 0xFFFF00;
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
 
 class ScenePixels : public ::testing::TestWithParam<PixelCase> {};
 
@@ -385,6 +391,8 @@ struct FailureCase {
   std::size_t blitsBeforeFailure;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class RenderFailure : public ::testing::TestWithParam<FailureCase> {};
 
 // A failure ends the frame where it arises and shuts the program down with status 1.
@@ -400,21 +408,21 @@ TEST_P(RenderFailure, ShutsTheProgramDown) {
   EXPECT_EQ(OfOp(records, "RestoreDisplayMode").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderFailure,
-    ::testing::Values(
-        // The rectangles are all worked out before the first blit.
-        FailureCase{"bottom_edge_past_16_bits", [](Form1& f) { f.aTop = 32700; }, 0},
-        FailureCase{"left_edge_past_32_bits", [](Form1& f) { f.aLeft = Number{1} << 33; }, 0},
-        FailureCase{"ball_frame_outside_surfaces", [](Form1& f) { f.aFrame = 15; }, 4},
-        FailureCase{"babe_frame_outside_surfaces", [](Form1& f) { f.bFrame = 22; }, 3},
-        FailureCase{"blink_count_past_a_byte",
-                    [](Form1& f) {
-                      f.Flash(0) = -1;
-                      f.FlashCount(0) = 255;
-                    },
-                    5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RenderFailure,
+                         ::testing::Values(
+                             // The rectangles are all worked out before the first blit.
+                             FailureCase{"bottom_edge_past_16_bits", [](Form1& f) { f.aTop = 32700; }, 0},
+                             FailureCase{"left_edge_past_32_bits",
+                                         [](Form1& f) { f.aLeft = Number{1} << 33; }, 0},
+                             FailureCase{"ball_frame_outside_surfaces", [](Form1& f) { f.aFrame = 15; }, 4},
+                             FailureCase{"babe_frame_outside_surfaces", [](Form1& f) { f.bFrame = 22; }, 3},
+                             FailureCase{"blink_count_past_a_byte",
+                                         [](Form1& f) {
+                                           f.Flash(0) = -1;
+                                           f.FlashCount(0) = 255;
+                                         },
+                                         5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace stackel

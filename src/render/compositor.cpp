@@ -27,8 +27,8 @@ std::int32_t ToRectEdge(Number edge) { return static_cast<std::int32_t>(Int32(ed
 // drawnHigh. What is cut off at an edge is measured on the screen and taken off the bitmap
 // unscaled, so a cut ball stretches slightly differently from a whole one. Comparisons are
 // strict: an edge lying exactly on 0, 640 or 480 is drawn whole.
-SpriteRects ClipToScreen(Number left, Number top, Number bitmapWide, Number bitmapHigh,
-                         Number drawnWide, Number drawnHigh) {
+SpriteRects ClipToScreen(Number left, Number top, Number bitmapWide, Number bitmapHigh, Number drawnWide,
+                         Number drawnHigh) {
   Number destLeft = left;
   Number sourceLeft = 0;
   if (left < 0) {
@@ -63,8 +63,8 @@ SpriteRects ClipToScreen(Number left, Number top, Number bitmapWide, Number bitm
   SpriteRects rects;
   rects.destination = RECT{ToRectEdge(destLeft), ToRectEdge(destTop), ToRectEdge(destRight),
                            static_cast<std::int32_t>(destBottom.value())};
-  rects.source = RECT{ToRectEdge(sourceLeft), ToRectEdge(sourceTop), ToRectEdge(sourceRight),
-                      ToRectEdge(sourceBottom)};
+  rects.source =
+      RECT{ToRectEdge(sourceLeft), ToRectEdge(sourceTop), ToRectEdge(sourceRight), ToRectEdge(sourceBottom)};
   return rects;
 }
 
@@ -116,13 +116,11 @@ void Draw(Form1& form, const HudText& hud, std::string_view text) {
 
 void Form1::RenderScene() {
   Guarded([&] {
-    const SpriteRects ball = ClipToScreen(aLeft, aTop, aWide, aHigh, ScaledSize(BallSize, aWide),
-                                          ScaledSize(BallSize, aHigh));
+    const SpriteRects ball =
+        ClipToScreen(aLeft, aTop, aWide, aHigh, ScaledSize(BallSize, aWide), ScaledSize(BallSize, aHigh));
     const SpriteRects babe = ClipToScreen(bLeft, bTop, bWide, bHigh, bWide, bHigh);
-    const SpriteRects sign =
-        ClipToScreen(cLeft, cTop, cWide, cHigh.value(), cWide, cHigh.value());
-    const SpriteRects rocks =
-        ClipToScreen(dLeft, dTop, dWide, dHigh.value(), dWide, dHigh.value());
+    const SpriteRects sign = ClipToScreen(cLeft, cTop, cWide, cHigh.value(), cWide, cHigh.value());
+    const SpriteRects rocks = ClipToScreen(dLeft, dTop, dWide, dHigh.value(), dWide, dHigh.value());
     const RECT backdropDestination = render::ScreenRect();
     const RECT backdropSource = render::ScreenRect();
     const RECT clearArea = render::ScreenRect();
@@ -155,8 +153,7 @@ void Form1::DrawHud() {
   Draw(*this, kHeadingText, kHeading);
   Draw(*this, kCreditText, render::kCreditLine);
   Draw(*this, kStatusText,
-       std::string(kStatusBefore) + std::to_string(FpsSample(1).value()) +
-           std::string(kStatusAfter));
+       std::string(kStatusBefore) + std::to_string(FpsSample(1).value()) + std::string(kStatusAfter));
 }
 
 // Four frames shown, four hidden, sixteen times over; then the indicator stays off until

@@ -59,8 +59,7 @@ constexpr std::array<TitleRow, kRowCount> kSplashRows = {{
     {500, 220, "Stackel 1 = Behind Babe"},
     {500, 240, "Stackel 2 = Behind Sign"},
     {500, 260, "Stackel 3 = Behind Rocks"},
-    {55, 450,
-     "Adventures In Layered 2D Graphics, Animation, Transparencies, And Depth Perception."},
+    {55, 450, "Adventures In Layered 2D Graphics, Animation, Transparencies, And Depth Perception."},
 }};
 
 constexpr std::array<TitleRow, kRowCount> kExitRows = {{
@@ -136,16 +135,14 @@ void Form1::PrepareTitlePicture() {
   description.dwHeight = static_cast<std::int32_t>(eHigh.value());
 
   BackdropSurface =
-      DDraw->CreateSurfaceFromFile(rt_.AppPath() + NativePiece(std::string(kPictureFile)),
-                                   description);
+      DDraw->CreateSurfaceFromFile(rt_.AppPath() + NativePiece(std::string(kPictureFile)), description);
   BackdropSurface->SetColorKey(DDCKEY_SRCBLT, key);
 }
 
 // One frame of a title screen: the picture, the eleven rows, the flip and the clear. The
 // back buffer is cleared after the flip, so the first frame is drawn over what it held.
 void Form1::DrawTitleFrame(bool exiting) {
-  const RECT source{0, 0, static_cast<std::int32_t>(kPictureWide),
-                    static_cast<std::int32_t>(kPictureHigh)};
+  const RECT source{0, 0, static_cast<std::int32_t>(kPictureWide), static_cast<std::int32_t>(kPictureHigh)};
   const RECT destination{static_cast<std::int32_t>(Int32(eLeft).value()),
                          static_cast<std::int32_t>(Int32(eTop).value()),
                          static_cast<std::int32_t>(Int32(eLeft + kPictureWide).value()),
