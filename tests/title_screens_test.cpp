@@ -170,6 +170,19 @@ TEST_F(WholeRun, SpaceDuringTheLoadingScreenStartsTheGoodbyeAfterTheFirstSceneFr
   EXPECT_EQ(IndexOf(records(), "DoEvents"), key - 1);
 }
 
+// The first call of UpdateTimers has already taken a sample of one frame.
+TEST_F(WholeRun, FirstSceneFrameShowsOneFramePerSecond) {
+  std::size_t status = records().size();
+  for (std::size_t i = SceneLoad(); i < records().size(); ++i) {
+    if (records()[i].op() == "DrawText" && records()[i].Str("text").rfind("Screen Refresh Rate- ", 0) == 0) {
+      status = i;
+      break;
+    }
+  }
+  ASSERT_LT(status, records().size());
+  EXPECT_EQ(records()[status].Str("text").rfind("Screen Refresh Rate- 1 FPS.  ", 0), 0u);
+}
+
 // aFrame was reset after the loading screen, so the first scene frame shows a ball frame
 // from 0..14, and the goodbye screen counts on from it to 2000.
 TEST_F(WholeRun, GoodbyeScreenRunsFrom2000LessTheBallFrame) {
