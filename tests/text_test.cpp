@@ -62,8 +62,8 @@ TEST_F(TextTest, ProgramFontNamesResolveToInstalledFaces) {
     const char* fileMustContain;  // empty: any installed face will do
   };
   const Case cases[] = {
-      {{"Impact", 20, false, false, true}, "Condensed-Bold"},
-      {{"Impact", 16, true, false, false}, "Condensed-Bold"},
+      {{"Impact", 20, false, false, true}, "Narrow-Bold"},
+      {{"Impact", 16, true, false, false}, "Narrow-Bold"},
       {{"Veranda", 10, true, false, false}, ""},
       {{"MS Sans Serif", 8, false, false, false}, ""},
       {{"No Such Face At All", 12, false, true, false}, ""},

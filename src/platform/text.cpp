@@ -38,8 +38,10 @@ struct Substitute {
   int weight;
 };
 constexpr Substitute kSubstitutes[] = {
-    // Impact exists in one heavy, narrow weight only.
-    {"Impact", "DejaVu Sans", FC_WIDTH_CONDENSED, FC_WEIGHT_BOLD},
+    // Impact exists in one heavy, narrow weight only. Liberation Sans Narrow Bold keeps the
+    // 20-point heading inside the screen as Impact does (514 pixels from x 40); DejaVu Sans
+    // Condensed Bold would run 60 pixels past the edge.
+    {"Impact", "Liberation Sans Narrow", FC_WIDTH_CONDENSED, FC_WEIGHT_BOLD},
 };
 
 struct FaceChoice {
