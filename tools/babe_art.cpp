@@ -26,7 +26,8 @@ constexpr double kShoulderSpread = 27, kShoulderAboveWaist = 50;
 constexpr double kNeckAboveWaist = 64;
 constexpr double kHeadRadius = 24;
 constexpr double kUpperArm = 56, kForearm = 50, kHandReach = 8, kHandRadius = 7.5;
-constexpr double kThighWidth = 24, kShinWidth = 17, kUpperArmWidth = 13, kForearmWidth = 11;
+constexpr double kHipWidth = 30, kKneeWidth = 17, kAnkleWidth = 10;
+constexpr double kShoulderWidth = 15, kElbowWidth = 10, kWristWidth = 8;
 
 const Colour kBikini = Rgb((stackel::kBikiniBlue >> 16) & 0xFF, (stackel::kBikiniBlue >> 8) & 0xFF,
                            stackel::kBikiniBlue & 0xFF);
@@ -74,28 +75,38 @@ Skeleton Pose(const BabePose& p) {
   return s;
 }
 
-// Limbs are round-capped strokes: first every segment in ink, then every segment in skin over
-// it, so that the joints of one limb join without a seam.
+// Limbs are tapered segments with round joints: first every segment in ink, grown by the
+// outline, then every segment in skin over it, so that the joints of one limb join without a
+// seam.
 struct Segment {
   Point from, to;
-  double width;
+  double widthFrom, widthTo;
 };
 
-void StrokeSegments(cairo_t* cr, const std::vector<Segment>& segments, Colour colour, double extra) {
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  SetColour(cr, colour);
-  for (const Segment& s : segments) {
-    cairo_set_line_width(cr, s.width + extra);
-    cairo_move_to(cr, s.from.x, s.from.y);
-    cairo_line_to(cr, s.to.x, s.to.y);
-    cairo_stroke(cr);
-  }
+void FillTaperedSegment(cairo_t* cr, const Segment& s, double grow) {
+  const double r0 = s.widthFrom / 2 + grow, r1 = s.widthTo / 2 + grow;
+  const double dx = s.to.x - s.from.x, dy = s.to.y - s.from.y;
+  const double length = std::max(std::hypot(dx, dy), 1e-6);
+  const double nx = -dy / length, ny = dx / length;
+  cairo_arc(cr, s.from.x, s.from.y, r0, 0, kTau);
+  cairo_fill(cr);
+  cairo_arc(cr, s.to.x, s.to.y, r1, 0, kTau);
+  cairo_fill(cr);
+  cairo_move_to(cr, s.from.x + nx * r0, s.from.y + ny * r0);
+  cairo_line_to(cr, s.to.x + nx * r1, s.to.y + ny * r1);
+  cairo_line_to(cr, s.to.x - nx * r1, s.to.y - ny * r1);
+  cairo_line_to(cr, s.from.x - nx * r0, s.from.y - ny * r0);
+  cairo_close_path(cr);
+  cairo_fill(cr);
 }
 
 void DrawLimb(cairo_t* cr, const std::vector<Segment>& segments) {
-  StrokeSegments(cr, segments, palette::kInk, 2 * kOutlineWidth);
-  StrokeSegments(cr, segments, palette::kSkin, 0);
+  SetColour(cr, palette::kInk);
+  for (const Segment& s : segments) FillTaperedSegment(cr, s, kOutlineWidth);
+  SetColour(cr, palette::kSkin);
+  for (const Segment& s : segments) FillTaperedSegment(cr, s, 0);
   // A shaded edge on the lower right and a light edge on the upper left give the limb volume.
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (const Segment& s : segments) {
     const double dx = s.to.x - s.from.x, dy = s.to.y - s.from.y;
     const double length = std::hypot(dx, dy);
@@ -103,14 +114,10 @@ void DrawLimb(cairo_t* cr, const std::vector<Segment>& segments) {
     const double nx = -dy / length, ny = dx / length;
     const double side = (nx + ny) > 0 ? 1 : -1;
     for (double which : {side, -side}) {
-      const double offset = which * s.width * 0.28;
-      cairo_move_to(cr, s.from.x + nx * offset, s.from.y + ny * offset);
-      cairo_line_to(cr, s.to.x + nx * offset, s.to.y + ny * offset);
-      cairo_set_line_width(cr, s.width * 0.3);
-      if (which == side)
-        SetColour(cr, palette::kSkinShade, 0.6);
-      else
-        SetColour(cr, palette::kSkinLight, 0.6);
+      cairo_move_to(cr, s.from.x + nx * which * s.widthFrom * 0.28, s.from.y + ny * which * s.widthFrom * 0.28);
+      cairo_line_to(cr, s.to.x + nx * which * s.widthTo * 0.28, s.to.y + ny * which * s.widthTo * 0.28);
+      cairo_set_line_width(cr, (s.widthFrom + s.widthTo) * 0.14);
+      SetColour(cr, which == side ? palette::kSkinShade : palette::kSkinLight, 0.6);
       cairo_stroke(cr);
     }
   }
@@ -119,7 +126,8 @@ void DrawLimb(cairo_t* cr, const std::vector<Segment>& segments) {
 void DrawArm(cairo_t* cr, const Skeleton& s, int side) {
   const Point wrist = {s.elbow[side].x + (s.hand[side].x - s.elbow[side].x) * kForearm / (kForearm + kHandReach),
                        s.elbow[side].y + (s.hand[side].y - s.elbow[side].y) * kForearm / (kForearm + kHandReach)};
-  DrawLimb(cr, {{s.shoulder[side], s.elbow[side], kUpperArmWidth}, {s.elbow[side], wrist, kForearmWidth}});
+  DrawLimb(cr, {{s.shoulder[side], s.elbow[side], kShoulderWidth, kElbowWidth},
+                {s.elbow[side], wrist, kElbowWidth, kWristWidth}});
   cairo_arc(cr, s.hand[side].x, s.hand[side].y, kHandRadius, 0, kTau);
   FillShadedAndOutline(cr, palette::kSkinLight, palette::kSkin, s.hand[side].x - kHandRadius,
                        s.hand[side].y - kHandRadius, s.hand[side].x + kHandRadius, s.hand[side].y + kHandRadius);
@@ -131,10 +139,10 @@ void DrawArm(cairo_t* cr, const Skeleton& s, int side) {
 }
 
 void DrawLeg(cairo_t* cr, const Skeleton& s, int side) {
-  DrawLimb(cr, {{s.hip[side], s.knee[side], kThighWidth}, {s.knee[side], s.ankle[side], kShinWidth}});
+  DrawLimb(cr, {{s.hip[side], s.knee[side], kHipWidth, kKneeWidth}, {s.knee[side], s.ankle[side], kKneeWidth, kAnkleWidth}});
   const double outwards = side == 0 ? -1 : 1;
   const Point toe = {s.ankle[side].x + outwards * 11, s.ankle[side].y + 2};
-  DrawLimb(cr, {{s.ankle[side], toe, 9}});
+  DrawLimb(cr, {{s.ankle[side], toe, 10, 8}});
 }
 
 // A smooth closed outline through the points (Catmull-Rom as cubic Béziers).
@@ -268,7 +276,7 @@ void DrawBackHair(cairo_t* cr, const Skeleton& s, const BabePose& p) {
 
 void DrawNeck(cairo_t* cr, const Skeleton& s) {
   const Point base = Add(s.waist, Rotated({0, -kShoulderAboveWaist}, s.upperLean));
-  DrawLimb(cr, {{base, s.neck, 13}});
+  DrawLimb(cr, {{base, s.neck, 14, 12}});
 }
 
 void DrawEye(cairo_t* cr, double x, double y, const BabePose& p) {

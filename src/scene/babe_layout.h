@@ -13,7 +13,7 @@ struct SpriteRegion {
 // The bikini bottoms, in pixels of the 250 x 340 babe sprite (origin top-left). Her hips move
 // only a few pixels between poses, so this one region holds the bikini bottoms in every one
 // of the 22 poses; parts of the region outside the bikini are skin or key green.
-constexpr SpriteRegion kBikiniBottomsRegion{92, 172, 158, 212};
+constexpr SpriteRegion kBikiniBottomsRegion{88, 178, 162, 210};
 
 // The flat colour of the bikini, 0x00RRGGBB as in the program's pixels.
 constexpr std::uint32_t kBikiniBlue = 0x1E5AD2;
