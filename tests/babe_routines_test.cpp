@@ -73,13 +73,13 @@ TEST(CatchTest, CatchesOnlyInsideTheWindowBehindTheBabe) {
     bool catches;
   };
   const Case cases[] = {
-      {1, 231, 271, 3, true},   {1, 274, 309, 21, true},  {1, 230, 290, 4, false},
-      {1, 275, 290, 4, false},  {1, 250, 270, 4, false},  {1, 250, 310, 4, false},
-      {1, 250, 290, 2, false},  {2, 250, 290, 4, false},  {3, 250, 290, 4, false},
+      {1, 231, 271, 3, true},  {1, 274, 309, 21, true}, {1, 230, 290, 4, false},
+      {1, 275, 290, 4, false}, {1, 250, 270, 4, false}, {1, 250, 310, 4, false},
+      {1, 250, 290, 2, false}, {2, 250, 290, 4, false}, {3, 250, 290, 4, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "layer " << c.stackel << " at " << c.aLeft << ", "
-                                      << c.aTop << " pose " << c.bFrame);
+    SCOPED_TRACE(::testing::Message()
+                 << "layer " << c.stackel << " at " << c.aLeft << ", " << c.aTop << " pose " << c.bFrame);
     ParkedScene scene("catch_window", c.aLeft, c.aTop);
     Form1& f = scene.form;
     f.Stackel = c.stackel;
@@ -134,8 +134,7 @@ TEST(CatchSequence, HoldsEighteenRowsThenThrowsTheBallBehindTheRocks) {
       }
     }
     EXPECT_LT(ballAt, babeAt) << "the ball stays behind the babe while she holds it";
-    if (holds.empty() || holds.back().ballBlt != shown.ballBlt ||
-        holds.back().babeBlt != shown.babeBlt) {
+    if (holds.empty() || holds.back().ballBlt != shown.ballBlt || holds.back().babeBlt != shown.babeBlt) {
       holds.push_back(shown);
     } else {
       holds.back().catchSound = holds.back().catchSound || shown.catchSound;
@@ -176,9 +175,9 @@ TEST(CatchSequence, HoldsEighteenRowsThenThrowsTheBallBehindTheRocks) {
 }
 
 TEST(SelectPose, FollowsTheBallsLeftEdge) {
-  const std::pair<Number, std::int64_t> cases[] = {
-      {-1001, 5}, {-1000, 0}, {80, 0},  {81, 1},  {130, 1},  {131, 2},  {190, 2},
-      {191, 3},   {290, 3},   {291, 4}, {400, 4}, {401, 5},  {1000, 5}, {1001, 5}};
+  const std::pair<Number, std::int64_t> cases[] = {{-1001, 5}, {-1000, 0}, {80, 0},   {81, 1},  {130, 1},
+                                                   {131, 2},   {190, 2},   {191, 3},  {290, 3}, {291, 4},
+                                                   {400, 4},   {401, 5},   {1000, 5}, {1001, 5}};
   for (auto [aLeft, pose] : cases) {
     ParkedScene scene("poses", aLeft);
     scene.form.Stackel = 2;
@@ -244,8 +243,7 @@ TEST(Excursion, WayBackEndsAtLayerOneAndCatchesOnlyInTheWindow) {
     Number endLeft, endTop;
     bool catches;
   };
-  const Case cases[] = {
-      {0, 0, 240, 240, false}, {100, 100, 292, 252, true}, {400, 400, 296, 256, true}};
+  const Case cases[] = {{0, 0, 240, 240, false}, {100, 100, 292, 252, true}, {400, 400, 296, 256, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.aLeft << ", " << c.aTop);
     ParkedScene scene("excursion_back", c.aLeft, c.aTop);
@@ -360,8 +358,8 @@ TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
     bool hit;
   };
   const Case cases[] = {
-      {left, top, 3, true},        {right - 1, bottom - 1, 3, true}, {left - 1, top, 3, false},
-      {right, top, 3, false},      {left, top - 1, 3, false},        {left, bottom, 3, false},
+      {left, top, 3, true},          {right - 1, bottom - 1, 3, true}, {left - 1, top, 3, false},
+      {right, top, 3, false},        {left, top - 1, 3, false},        {left, bottom, 3, false},
       {left + 1, top + 1, 4, false}, {left + 1, top + 1, 3, true},
   };
   for (const Case& c : cases) {

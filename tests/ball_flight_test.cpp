@@ -67,9 +67,8 @@ TEST(FlightRules, FirstDrawIsRoundedHalfToEvenAsAFloatProduct) {
     std::int64_t buffer;
   };
   const Case cases[] = {
-      {0.0f, 0, 4},  {0.05f, 0, 4}, {0.15f, 2, 1}, {0.25f, 2, 1},
-      {0.35f, 4, 2}, {0.55f, 6, 3}, {0.65f, 6, 3}, {0.75f, 8, 4},
-      {0.85f, 8, 4}, {0.95f, 10, 4}, {0.99999994f, 10, 4},
+      {0.0f, 0, 4},  {0.05f, 0, 4}, {0.15f, 2, 1}, {0.25f, 2, 1},  {0.35f, 4, 2},        {0.55f, 6, 3},
+      {0.65f, 6, 3}, {0.75f, 8, 4}, {0.85f, 8, 4}, {0.95f, 10, 4}, {0.99999994f, 10, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.draw);
@@ -92,12 +91,21 @@ TEST(FlightRules, SecondDrawSpansTheRangeOfEachSpeedFactor) {
     Number step;
   };
   const Case cases[] = {
-      {0.0f, 5, 2},   {0.99999994f, 5, 8},   {0.0f, 6, 3},  {0.99999994f, 6, 10},
-      {0.0f, 8, 4},   {0.99999994f, 8, 13},  {0.0f, 10, 4}, {0.99999994f, 10, 15},
-      {0.0f, 12, 5},  {0.99999994f, 12, 18},
+      {0.0f, 5, 2},
+      {0.99999994f, 5, 8},
+      {0.0f, 6, 3},
+      {0.99999994f, 6, 10},
+      {0.0f, 8, 4},
+      {0.99999994f, 8, 13},
+      {0.0f, 10, 4},
+      {0.99999994f, 10, 15},
+      {0.0f, 12, 5},
+      {0.99999994f, 12, 18},
       // Just above and below a half in double precision; float arithmetic would round
       // these the other way.
-      {0.350000024f, 5, 5}, {0.385714233f, 6, 5}, {0.372727275f, 10, 9},
+      {0.350000024f, 5, 5},
+      {0.385714233f, 6, 5},
+      {0.372727275f, 10, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.draw << " at " << c.varyBallSpeed);
@@ -106,8 +114,8 @@ TEST(FlightRules, SecondDrawSpansTheRangeOfEachSpeedFactor) {
 }
 
 TEST(FlightRules, PanByTheBallsLeftEdge) {
-  const std::pair<Number, std::int32_t> cases[] = {
-      {-101, 2500}, {-100, -2500}, {200, -2500}, {201, 0}, {350, 0}, {351, 2500}, {2000, 2500}};
+  const std::pair<Number, std::int32_t> cases[] = {{-101, 2500}, {-100, -2500}, {200, -2500}, {201, 0},
+                                                   {350, 0},     {351, 2500},   {2000, 2500}};
   for (auto [aLeft, pan] : cases) EXPECT_EQ(BouncePan(aLeft), pan) << "aLeft " << aLeft;
 }
 
@@ -130,9 +138,14 @@ TEST(BallFlight, MovesByTheStepAlongEachSetFlag) {
     Number topChange, leftChange;
   };
   const Case cases[] = {
-      {{true, false, false, false}, -3, 0}, {kUpLeft, -3, -3},   {kUpRight, -3, 3},
-      {{false, true, false, false}, 3, 0},  {kDownLeft, 3, -3},  {kDownRight, 3, 3},
-      {{false, false, false, true}, 0, -3}, {{false, false, true, false}, 0, 3},
+      {{true, false, false, false}, -3, 0},
+      {kUpLeft, -3, -3},
+      {kUpRight, -3, 3},
+      {{false, true, false, false}, 3, 0},
+      {kDownLeft, 3, -3},
+      {kDownRight, 3, 3},
+      {{false, false, false, true}, 0, -3},
+      {{false, false, true, false}, 0, 3},
       {{false, false, false, false}, 0, 0},
   };
   for (const Case& c : cases) {
@@ -158,9 +171,9 @@ TEST(BallFlight, BouncesOnlyBeyondEachLimit) {
     Flags after;
   };
   const Case cases[] = {
-      {-5, 200, kDownLeft, kDownLeft},  {-6, 200, kDownLeft, kDownRight},
+      {-5, 200, kDownLeft, kDownLeft},    {-6, 200, kDownLeft, kDownRight},
       {570, 200, kDownRight, kDownRight}, {571, 200, kDownRight, kDownLeft},
-      {300, -5, kUpRight, kUpRight},    {300, -6, kUpRight, kDownRight},
+      {300, -5, kUpRight, kUpRight},      {300, -6, kUpRight, kDownRight},
       {300, 440, kDownRight, kDownRight}, {300, 441, kDownRight, kUpRight},
   };
   for (const Case& c : cases) {
@@ -221,8 +234,10 @@ TEST(BallFlight, SpinsOneFrameForEachRaisedClockAndRecordsItsWraps) {
     std::int64_t frameAfter, lastWrapAfter;
   };
   const Case cases[] = {
-      {kClear, kClear, 13, 14, kClear}, {kClear, kClear, 14, 0, kSet},
-      {kSet, kSet, 1, 0, kSet},         {kSet, kSet, 0, 14, kClear},
+      {kClear, kClear, 13, 14, kClear},
+      {kClear, kClear, 14, 0, kSet},
+      {kSet, kSet, 1, 0, kSet},
+      {kSet, kSet, 0, 14, kClear},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "frame " << c.frame << " spin " << c.spin);
@@ -269,8 +284,8 @@ TEST(BallFlight, FirstPassDrawsPansPlaysReseedsAndDrawsAgain) {
   }
   std::vector<std::string> ops;
   for (const TraceRecord& line : records) ops.push_back(line.op());
-  EXPECT_EQ(ops, (std::vector<std::string>{"Rnd", "SetPan", "SetPan", "SetPan", "SetPan", "Play",
-                                           "Randomize", "Rnd"}));
+  EXPECT_EQ(ops, (std::vector<std::string>{"Rnd", "SetPan", "SetPan", "SetPan", "SetPan", "Play", "Randomize",
+                                           "Rnd"}));
   ASSERT_EQ(records.size(), 8u);
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(records[i].Str("buffer"), "sound" + std::to_string(i) + ".wav");
@@ -297,8 +312,7 @@ TEST(BallFlight, DirectionChangeAppliesTheLayersParameters) {
   };
   // Layer 0 keeps what the excursion has made of size and limits.
   const Case cases[] = {
-      {0, 1.5f, 123, 234, 6}, {1, 0.8f, 570, 440, 8}, {2, 0.5f, 600, 400, 10},
-      {3, 0.33f, 620, 370, 12}};
+      {0, 1.5f, 123, 234, 6}, {1, 0.8f, 570, 440, 8}, {2, 0.5f, 600, 400, 10}, {3, 0.33f, 620, 370, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "layer " << c.stackel);
     HeadlessProgram p;

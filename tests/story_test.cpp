@@ -124,18 +124,17 @@ TEST_F(Story, RunsFromLayerOneThroughEveryLayerAndBack) {
   EXPECT_EQ(records_->back().op(), "End");
   EXPECT_EQ(records_->back().Int("code"), 0);
 
-  const std::vector<std::string> expected{
-      "layer 1", "catch",  "layer 3", "click",  "layer 2", "fidget", "click",   "layer 1",
-      "fidget",  "click",  "layer 0", "fidget", "layer 1", "catch",  "layer 3"};
+  const std::vector<std::string> expected{"layer 1", "catch",  "layer 3", "click",  "layer 2",
+                                          "fidget",  "click",  "layer 1", "fidget", "click",
+                                          "layer 0", "fidget", "layer 1", "catch",  "layer 3"};
   EXPECT_EQ(StoryOf(*frames_), expected);
 }
 
 TEST_F(Story, EachCatchShowsHerThrowAndEachClickHitsHer) {
   // The babe's poses through a catch, once each over its holds.
-  const std::vector<std::string> throwPoses{"babe13.bmp", "babe10.bmp", "babe11.bmp",
-                                            "babe12.bmp", "babe13.bmp", "babe14.bmp",
-                                            "babe15.bmp", "babe16.bmp", "babe4.bmp",
-                                            "babe3.bmp",  "babe4.bmp",  "babe5.bmp"};
+  const std::vector<std::string> throwPoses{"babe13.bmp", "babe10.bmp", "babe11.bmp", "babe12.bmp",
+                                            "babe13.bmp", "babe14.bmp", "babe15.bmp", "babe16.bmp",
+                                            "babe4.bmp",  "babe3.bmp",  "babe4.bmp",  "babe5.bmp"};
   int catches = 0, clicks = 0;
   for (std::size_t i = 0; i < frames_->size(); ++i) {
     const Frame& f = (*frames_)[i];
@@ -166,8 +165,8 @@ TEST_F(Story, TheFrontLayersExcursionGrowsTheBallAndReturnsIt) {
   }
   ASSERT_FALSE(front.empty());
   const auto width = [](const Frame* f) { return f->ballRect[2] - f->ballRect[0]; };
-  const auto widest = std::max_element(front.begin(), front.end(),
-                                       [&](auto a, auto b) { return width(a) < width(b); });
+  const auto widest =
+      std::max_element(front.begin(), front.end(), [&](auto a, auto b) { return width(a) < width(b); });
   // Layer 1's ball is 80 pixels wide; 31 growth steps of 0.06 make it about 266.
   EXPECT_EQ(width(front.front()), 80);
   EXPECT_GT(width(*widest), 250);

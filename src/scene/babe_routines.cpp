@@ -79,8 +79,7 @@ struct PoseRange {
   std::int64_t pose;
 };
 constexpr Number kFirstPoseLeft = -1000;
-constexpr std::array<PoseRange, 6> kPoseRanges{{
-    {80, 0}, {130, 1}, {190, 2}, {290, 3}, {400, 4}, {1000, 5}}};
+constexpr std::array<PoseRange, 6> kPoseRanges{{{80, 0}, {130, 1}, {190, 2}, {290, 3}, {400, 4}, {1000, 5}}};
 constexpr std::int64_t kPoseOutsideRanges = 5;
 
 // The fidget cycle: pose 3 for one frame, then poses 17 to 21 at a period falling from 100
@@ -193,8 +192,8 @@ void Form1::RecedingStep() {
 }
 
 bool Form1::CatchTest() const {
-  return Stackel == 1 && aTop > kCatchTopAbove && aTop < kCatchTopBelow &&
-         aLeft > kCatchLeftAbove && aLeft < kCatchLeftBelow && bFrame > kCatchPoseAbove;
+  return Stackel == 1 && aTop > kCatchTopAbove && aTop < kCatchTopBelow && aLeft > kCatchLeftAbove &&
+         aLeft < kCatchLeftBelow && bFrame > kCatchPoseAbove;
 }
 
 void Form1::CatchSequence() {
