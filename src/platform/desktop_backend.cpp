@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/desktop_letterbox.h"
 #include "platform/desktop_pacing.h"
@@ -43,6 +44,42 @@ constexpr unsigned char kLastPrintable = 126;
 std::atomic<bool> closeSignalled{false};
 
 extern "C" void OnCloseSignal(int) { closeSignalled.store(true); }
+
+// The GL name of the string that tells which rasterizer draws.
+constexpr unsigned int kGlRendererName = 0x1F01;
+
+// True for a GL renderer drawn by a software rasterizer (a virtual X server, no GPU driver):
+// there it costs a core to draw one scaled quad, and SDL's own software renderer does the
+// same with a fraction of the time and memory.
+bool RasterizesInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::string(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  const unsigned char* name = getString(kGlRendererName);
+  if (name == nullptr) return false;
+  std::string rasterizer(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (rasterizer.find(software) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The renderer SDL picks, unless that is a GL one rasterized in software; a renderer named in
+// SDL_RENDER_DRIVER is taken as it is.
+SDL_Renderer* OpenRenderer(SDL_Window* window, bool vsync) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr ||
+      !RasterizesInSoftware(renderer)) {
+    return renderer;
+  }
+  SDL_DestroyRenderer(renderer);
+  // Otherwise SDL would hand the software renderer's window surface to GL again.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
 
 // SDL's own log lines would only repeat what our one-line messages say.
 void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
@@ -83,6 +120,7 @@ class DesktopBackend final : public Backend {
   void OnButtonDown(const SDL_MouseButtonEvent& button);
   void ToggleFullScreen();
   PictureRect PicturePlace() const;
+  void DrawBarsAround(const PictureRect& place);
 
   bool fullScreen_;
   SDL_Window* window_ = nullptr;
@@ -91,6 +129,9 @@ class DesktopBackend final : public Backend {
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool displayShown_ = false;
   bool closeRequested_ = false;
+  // What the window shows, and whether it may have lost it (resized, exposed, toggled).
+  std::vector<Pixel> lastShown_;
+  bool windowChanged_ = true;
   std::deque<InputEvent> pending_;
   std::unique_ptr<FramePacer> pacer_;
   DesktopSound sound_;
@@ -150,7 +191,7 @@ void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
   bool vsync = SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 &&
                mode.refresh_rate == refresh;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  renderer_ = SDL_CreateRenderer(window_, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  renderer_ = OpenRenderer(window_, vsync);
   if (renderer_ == nullptr) throw Failure(std::string(kNoDisplay) + " (" + SDL_GetError() + ")");
   SDL_RendererInfo info{};
   if (vsync && (SDL_GetRendererInfo(renderer_, &info) != 0 ||
@@ -184,6 +225,23 @@ void DesktopBackend::RestoreDisplay() {
   SDL_PumpEvents();
 }
 
+void DesktopBackend::DrawBarsAround(const PictureRect& place) {
+  // Only the bars are filled: clearing the whole output each frame would double a software
+  // renderer's work, and the picture covers the rest.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  const SDL_Rect bars[] = {
+      {0, 0, outW, place.y},
+      {0, place.y + place.h, outW, outH - place.y - place.h},
+      {0, place.y, place.x, place.h},
+      {place.x + place.w, place.y, outW - place.x - place.w, place.h},
+  };
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+  }
+}
+
 PictureRect DesktopBackend::PicturePlace() const {
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
@@ -198,8 +256,16 @@ void DesktopBackend::Present(const Image& frame, int) {
     SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(),
                       frame.width * static_cast<int>(sizeof(Pixel)));
   }
-  SDL_RenderClear(renderer_);
+  // A picture that did not change (the title screens hold still) is not drawn again while the
+  // window still shows it; the flip still waits for its refresh.
+  if (!windowChanged_ && frame.pixels == lastShown_) {
+    pacer_->WaitWithoutPresent();
+    return;
+  }
+  lastShown_ = frame.pixels;
+  windowChanged_ = false;
   PictureRect place = PicturePlace();
+  DrawBarsAround(place);
   SDL_Rect destination{place.x, place.y, place.w, place.h};
   SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
   pacer_->BeforePresent();
@@ -244,6 +310,7 @@ void DesktopBackend::PumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+        windowChanged_ = true;
         break;
       case SDL_KEYDOWN:
         OnKeyDown(event.key);
@@ -304,6 +371,7 @@ void DesktopBackend::OnButtonDown(const SDL_MouseButtonEvent& button) {
 
 void DesktopBackend::ToggleFullScreen() {
   fullScreen_ = !fullScreen_;
+  windowChanged_ = true;
   SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 

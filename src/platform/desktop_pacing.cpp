@@ -47,6 +47,13 @@ void FramePacer::SleepUntil(std::int64_t deadlineNs) {
   }
 }
 
+void FramePacer::RecordFlip(std::int64_t nowNs) {
+  if (flipLog_ && lastReturnNs_ != 0) {
+    *flipLog_ << static_cast<double>(nowNs - lastReturnNs_) / 1e6 << '\n';
+  }
+  lastReturnNs_ = nowNs;
+}
+
 void FramePacer::BeforePresent() {
   std::int64_t now = NowNs();
   if (vsync_) {
@@ -70,10 +77,7 @@ void FramePacer::BeforePresent() {
 
 void FramePacer::AfterPresent() {
   std::int64_t now = NowNs();
-  if (flipLog_ && lastReturnNs_ != 0) {
-    *flipLog_ << static_cast<double>(now - lastReturnNs_) / 1e6 << '\n';
-  }
-  lastReturnNs_ = now;
+  RecordFlip(now);
   if (!vsync_) return;
   if (windowPresents_ == 0) windowStartNs_ = now;
   if (++windowPresents_ <= kVsyncWindow) return;
@@ -84,6 +88,19 @@ void FramePacer::AfterPresent() {
     scheduleIndex_ = -1;
   }
   windowPresents_ = 0;
+}
+
+void FramePacer::WaitWithoutPresent() {
+  if (vsync_) {
+    // No present blocks this time, so the wait is a whole period from the last flip; the
+    // vsync watch starts over, since this interval says nothing about vsync.
+    if (lastReturnNs_ != 0) SleepUntil(lastReturnNs_ + periodNs_);
+    windowPresents_ = 0;
+  } else {
+    BeforePresent();
+  }
+  std::int64_t now = NowNs();
+  RecordFlip(now);
 }
 
 bool FramePacer::TakeVsyncLost() {

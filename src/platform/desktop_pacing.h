@@ -20,6 +20,8 @@ class FramePacer {
   void BeforePresent();
   // Right after: records the flip interval and checks that vsync holds the rate.
   void AfterPresent();
+  // For a flip that presents nothing new: waits as long as a presented one would.
+  void WaitWithoutPresent();
 
   bool UsesVsync() const { return vsync_; }
   // True once, when vsync turned out not to block; the caller then switches it off.
@@ -29,6 +31,7 @@ class FramePacer {
 
  private:
   void SleepUntil(std::int64_t deadlineNs);
+  void RecordFlip(std::int64_t nowNs);
 
   std::int64_t periodNs_;
   double periodExactNs_;
