@@ -26,11 +26,10 @@ bool RectInside(const PixelRect& rect, const Image& img) {
          rect.right <= img.width && rect.bottom <= img.height && ImageIsWhole(img);
 }
 
-void CopyRowKeyedScalar(Pixel* dst, const Pixel* src, std::size_t count, Pixel key) {
-  for (std::size_t i = 0; i < count; ++i) {
-    Pixel s = src[i];
-    dst[i] = s == key ? dst[i] : s;
-  }
+// The select as a mask, so that scattered key pixels cost no mispredicted branches.
+inline Pixel KeyedPixel(Pixel s, Pixel d, Pixel key) {
+  Pixel isKey = -static_cast<Pixel>(s == key);
+  return (s & ~isKey) | (d & isKey);
 }
 
 // dst = (src & ~isKey) | (dst & isKey), four pixels at a time.
@@ -49,10 +48,12 @@ void CopyRowKeyedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel key
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), o0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), o1);
   }
-  CopyRowKeyedScalar(dst + i, src + i, count - i, key);
+  for (; i < count; ++i) dst[i] = KeyedPixel(src[i], dst[i], key);
 }
 
-// The same blend eight pixels at a time; only called where the processor has AVX2.
+// The same blend eight pixels at a time; only called where the processor has AVX2. Its tail
+// stays in this function: jumping to the SSE2 code with the upper halves of the registers
+// in use stalls the processor on the state change.
 __attribute__((target("avx2"))) void CopyRowKeyedAvx2(Pixel* dst, const Pixel* src,
                                                       std::size_t count, Pixel key) {
   const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
@@ -67,7 +68,7 @@ __attribute__((target("avx2"))) void CopyRowKeyedAvx2(Pixel* dst, const Pixel* s
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), o0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), o1);
   }
-  CopyRowKeyedSse2(dst + i, src + i, count - i, key);
+  for (; i < count; ++i) dst[i] = KeyedPixel(src[i], dst[i], key);
 }
 
 using KeyedRowCopy = void (*)(Pixel*, const Pixel*, std::size_t, Pixel);
@@ -79,6 +80,16 @@ KeyedRowCopy ChooseKeyedRowCopy() {
 void CopyRowKeyed(Pixel* dst, const Pixel* src, std::size_t count, Pixel key) {
   static const KeyedRowCopy copy = ChooseKeyedRowCopy();
   copy(dst, src, count, key);
+}
+
+// A string store fills whole cache lines without reading them first, as memset does; the
+// compiler would leave a plain loop of 32-bit stores unvectorised at this optimisation level.
+void FillPixels(Pixel* dst, std::size_t count, Pixel color) {
+#if defined(__x86_64__)
+  asm volatile("rep stosl" : "+D"(dst), "+c"(count) : "a"(color) : "memory");
+#else
+  std::fill(dst, dst + count, color);
+#endif
 }
 
 // A same-size copy: whole rows, memcpy where nothing is keyed.
@@ -97,42 +108,62 @@ void CopyRect(Image& dst, const PixelRect& dstRect, const Image& src, const Pixe
   }
 }
 
-// Nearest-pixel stretching: the column of each destination pixel is worked out once per call;
-// a row whose width is unchanged goes through the same-size kernels.
+// Walks start + i * srcSize / dstSize for i = 0, 1, 2, ... with one division in all, by
+// carrying the remainder.
+class NearestStep {
+ public:
+  NearestStep(std::int64_t start, std::int64_t srcSize, std::int64_t dstSize)
+      : value_(start), whole_(srcSize / dstSize), part_(srcSize % dstSize), dstSize_(dstSize) {}
+  std::int64_t Next() {
+    std::int64_t current = value_;
+    value_ += whole_;
+    remainder_ += part_;
+    if (remainder_ >= dstSize_) {
+      remainder_ -= dstSize_;
+      ++value_;
+    }
+    return current;
+  }
+
+ private:
+  std::int64_t value_, whole_, part_, dstSize_;
+  std::int64_t remainder_ = 0;
+};
+
+// Nearest-pixel stretching: the column of each destination pixel is worked out once per call,
+// each source row is gathered into a row of the destination's width once, and that row goes
+// through the same kernels as a same-size copy.
 void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src,
                  const PixelRect& srcRect, std::optional<Pixel> key) {
   const std::int64_t dstWidth = std::int64_t{dstRect.right} - dstRect.left;
   const std::int64_t dstHeight = std::int64_t{dstRect.bottom} - dstRect.top;
   const std::int64_t srcWidth = std::int64_t{srcRect.right} - srcRect.left;
   const std::int64_t srcHeight = std::int64_t{srcRect.bottom} - srcRect.top;
-  const bool sameWidth = dstWidth == srcWidth;
 
   thread_local std::vector<std::int32_t> columns;
-  if (!sameWidth) {
-    columns.resize(static_cast<std::size_t>(dstWidth));
-    for (std::int64_t x = 0; x < dstWidth; ++x) {
-      columns[x] = static_cast<std::int32_t>(srcRect.left + x * srcWidth / dstWidth);
-    }
+  thread_local std::vector<Pixel> stretched;
+  columns.resize(static_cast<std::size_t>(dstWidth));
+  stretched.resize(static_cast<std::size_t>(dstWidth));
+  NearestStep columnStep(srcRect.left, srcWidth, dstWidth);
+  for (std::int64_t x = 0; x < dstWidth; ++x) {
+    columns[x] = static_cast<std::int32_t>(columnStep.Next());
   }
   const std::int32_t* column = columns.data();
+  Pixel* row = stretched.data();
+  std::int64_t gatheredRow = -1;
+  NearestStep rowStep(srcRect.top, srcHeight, dstHeight);
   for (std::int64_t y = 0; y < dstHeight; ++y) {
-    Pixel* out = dst.Row(static_cast<int>(dstRect.top + y));
-    const Pixel* in = src.Row(static_cast<int>(srcRect.top + y * srcHeight / dstHeight));
-    if (sameWidth) {
-      if (key) {
-        CopyRowKeyed(out + dstRect.left, in + srcRect.left, dstWidth, *key);
-      } else {
-        std::memcpy(out + dstRect.left, in + srcRect.left, dstWidth * sizeof(Pixel));
-      }
-    } else if (key) {
-      const Pixel keyValue = *key;
-      for (std::int64_t x = 0; x < dstWidth; ++x) {
-        Pixel s = in[column[x]];
-        Pixel& d = out[dstRect.left + x];
-        d = s == keyValue ? d : s;
-      }
+    const std::int64_t srcRow = rowStep.Next();
+    if (srcRow != gatheredRow) {
+      const Pixel* in = src.Row(static_cast<int>(srcRow));
+      for (std::int64_t x = 0; x < dstWidth; ++x) row[x] = in[column[x]];
+      gatheredRow = srcRow;
+    }
+    Pixel* out = dst.Row(static_cast<int>(dstRect.top + y)) + dstRect.left;
+    if (key) {
+      CopyRowKeyed(out, row, static_cast<std::size_t>(dstWidth), *key);
     } else {
-      for (std::int64_t x = 0; x < dstWidth; ++x) out[dstRect.left + x] = in[column[x]];
+      std::memcpy(out, row, static_cast<std::size_t>(dstWidth) * sizeof(Pixel));
     }
   }
 }
@@ -163,12 +194,12 @@ bool Fill(Image& dst, const PixelRect& rect, Pixel color) {
   if (!RectInside(rect, dst)) return false;
   if (rect.left == 0 && rect.right == dst.width) {
     // Whole rows are one contiguous stretch of pixels.
-    std::fill(dst.Row(rect.top), dst.Row(rect.top) + std::size_t(rect.bottom - rect.top) * dst.width,
-              color);
+    FillPixels(dst.Row(rect.top), static_cast<std::size_t>(rect.bottom - rect.top) * dst.width,
+               color);
     return true;
   }
   for (int y = rect.top; y < rect.bottom; ++y) {
-    std::fill(dst.Row(y) + rect.left, dst.Row(y) + rect.right, color);
+    FillPixels(dst.Row(y) + rect.left, static_cast<std::size_t>(rect.right - rect.left), color);
   }
   return true;
 }
