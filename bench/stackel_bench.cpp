@@ -1,0 +1,147 @@
+// The project's own frame: Form1::RenderScene on the headless display with the generated
+// pictures loaded as the program loads them and the real text renderer, the trace off. Beside
+// it the stretched ball against a plain keyed blit of as many pixels, and the HUD's texts alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "scene_frame.h"
+#include "support/program_fixture.h"
+#include "support/trace_reader.h"
+
+namespace stackel::bench {
+namespace {
+
+// Sets up the scene and replaces its blank surfaces by the generated pictures, loaded and
+// keyed as the program's own loading does.
+void LoadSceneSurfaces(testing::HeadlessProgram& program) {
+  Form1& f = *program.form;
+  program.SetUpScene();
+  DDSURFACEDESC2 desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+  const DDCOLORKEY key{static_cast<std::int32_t>(render::kKeyGreen), static_cast<std::int32_t>(render::kKeyGreen)};
+  auto load = [&](const std::string& name, Number wide, Number high) {
+    desc.dwWidth = static_cast<std::int32_t>(wide);
+    desc.dwHeight = static_cast<std::int32_t>(high);
+    Handle<DirectDrawSurface7> surface = f.DDraw->CreateSurfaceFromFile(AssetFile(name), desc);
+    surface->SetColorKey(DDCKEY_SRCBLT, key);
+    return surface;
+  };
+  for (int i = 0; i <= f.BallSurfaces.UBound(); ++i) {
+    f.BallSurfaces(i) = load("ball" + std::to_string(i) + ".bmp", f.aWide, f.aHigh);
+  }
+  for (int i = 0; i <= f.BabeSurfaces.UBound(); ++i) {
+    f.BabeSurfaces(i) = load("babe" + std::to_string(i) + ".bmp", f.bWide, f.bHigh);
+  }
+  f.SignSurface = load("sign.bmp", f.cWide, f.cHigh.value());
+  f.RocksSurface = load("rocks.bmp", f.dWide, f.dHigh.value());
+  f.BackdropSurface = load("background.bmp", f.eWide, f.eHigh.value());
+  PlaceBall(f);
+}
+
+// Puts the layer indicator in its shown phase, so that the frame draws all four texts.
+void ShowIndicator(Form1& f) {
+  f.Flash(0) = kSet;
+  f.Flash(1) = kClear;
+  f.FlashCount(0) = 0;
+}
+
+void StackelFrame(benchmark::State& state, Pictures which) {
+  testing::HeadlessProgram program;
+  LoadSceneSurfaces(program);
+  Form1& f = *program.form;
+  if (which == Pictures::Scattered) {
+    const SceneFrame& frame = Frame(Pictures::Scattered);
+    f.BackdropSurface->pixels() = frame.backdrop;
+    f.RocksSurface->pixels() = frame.rocks;
+    f.SignSurface->pixels() = frame.sign;
+    f.BabeSurfaces(f.bFrame)->pixels() = frame.babe;
+    f.BallSurfaces(f.aFrame)->pixels() = frame.ball;
+  }
+  try {
+    for (auto _ : state) {
+      ShowIndicator(f);
+      f.RenderScene();
+    }
+  } catch (const ProgramEnd&) {
+    state.SkipWithError("the frame failed and the program ended");
+  }
+}
+BENCHMARK_CAPTURE(StackelFrame, real, Pictures::Real)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StackelFrame, scattered, Pictures::Scattered)->Unit(benchmark::kMicrosecond);
+
+// The real ball's 100 x 100 picture shrunk onto 80 x 80, or 80 x 80 of it copied unstretched.
+void BallBlit(benchmark::State& state, bool stretched) {
+  const Image& ball = Frame(Pictures::Real).ball;
+  const FrameBlit& placed = Frame(Pictures::Real).ballBlit;
+  Image back(render::kScreenWidth, render::kScreenHeight);
+  const PixelRect& destination = placed.destination;
+  const PixelRect source =
+      stretched ? placed.source
+                : PixelRect{0, 0, destination.right - destination.left, destination.bottom - destination.top};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Blit(back, destination, ball, source, kKey));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BallBlit, stretched, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BallBlit, plain, false)->Unit(benchmark::kMicrosecond);
+
+// One text of the HUD as the frame draws it.
+struct HudDraw {
+  FontSpec font;
+  Pixel color = 0;
+  int x = 0, y = 0;
+  std::string text;
+};
+
+// Records one frame with the trace on and keeps its texts with the font and colour each was
+// drawn in, so the benchmark draws exactly what the compositor draws.
+std::vector<HudDraw> RecordHudTexts() {
+  const std::string tracePath =
+      (std::filesystem::temp_directory_path() / ("stackel-bench-" + std::to_string(::getpid()) + ".trace")).string();
+  std::vector<HudDraw> draws;
+  {
+    Options options;
+    options.tracePath = tracePath;
+    testing::HeadlessProgram program(options);
+    program.SetUpScene();
+    PlaceBall(*program.form);
+    ShowIndicator(*program.form);
+    program.form->RenderScene();
+  }
+  FontSpec font;
+  Pixel color = 0;
+  for (const testing::TraceRecord& record : testing::ReadTrace(tracePath)) {
+    const std::string op = record.op();
+    if (op == "SetFont") {
+      font = FontSpec{record.Str("Name"), record.Num("Size"), record.Bool("Bold"), record.Bool("Italic"),
+                      record.Bool("Underline")};
+    } else if (op == "SetForeColor") {
+      color = PixelFromColor(record.Int("color"));
+    } else if (op == "DrawText") {
+      draws.push_back(HudDraw{font, color, static_cast<int>(record.Int("x")), static_cast<int>(record.Int("y")),
+                              record.Str("text")});
+    }
+  }
+  std::filesystem::remove(tracePath);
+  return draws;
+}
+
+void HudText(benchmark::State& state) {
+  const std::vector<HudDraw> draws = RecordHudTexts();
+  TextRenderer renderer;
+  Image back(render::kScreenWidth, render::kScreenHeight);
+  for (auto _ : state) {
+    for (const HudDraw& draw : draws) renderer.Draw(back, draw.x, draw.y, draw.text, draw.font, draw.color);
+    benchmark::ClobberMemory();
+  }
+  state.counters["texts"] = static_cast<double>(draws.size());
+}
+BENCHMARK(HudText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace stackel::bench
