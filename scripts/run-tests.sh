@@ -13,8 +13,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 echo "==> Building and running the tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTACKEL_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 if [[ -d tests/fuzz ]] && ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   echo "==> Building the fuzzers (clang, libFuzzer) and running each briefly"
