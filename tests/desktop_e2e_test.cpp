@@ -1,0 +1,322 @@
+// The real binary on a virtual X server with a window manager: it takes the whole screen with
+// the picture scaled x2, the space bar ends it through the goodbye screen, a click on the babe
+// lowers the layer while a click on the black bars is no click, and a close request ends it
+// promptly with status 0. Skips where Xvfb, openbox, xdotool, xprop or ImageMagick are missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scene/babe_layout.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kScreenW = 1280, kScreenH = 1024;
+constexpr int kPictureW = 640, kPictureH = 480;
+// 1280 x 1024 holds the picture twice over, with 32-row bars above and below.
+constexpr int kScale = 2;
+constexpr int kBarH = (kScreenH - kPictureH * kScale) / 2;
+// Where the scene draws the babe's sprite.
+constexpr int kBabeLeft = 110, kBabeTop = 140;
+// A fast display makes the 1200-flip title screen last two seconds.
+constexpr char kFastRefresh[] = "600";
+
+bool OnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Starts a program with extra environment settings, its output into logPath.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+            const std::string& logPath = "/dev/null") {
+  std::vector<std::string> env(extraEnv);
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (auto& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+  };
+  std::vector<std::string> argCopy(args);
+  auto argv = pointers(argCopy);
+  auto envp = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status, or nothing when the program was still running at the timeout (it is
+// killed then, so no test leaves it behind).
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An RGB picture, three bytes a pixel.
+struct Rgb {
+  int w = 0, h = 0;
+  std::string bytes;
+  std::uint32_t At(int x, int y) const {
+    auto i = (static_cast<std::size_t>(y) * w + x) * 3;
+    return (static_cast<std::uint8_t>(bytes[i]) << 16) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
+           static_cast<std::uint8_t>(bytes[i + 2]);
+  }
+};
+
+class DesktopRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "import", "convert"}) {
+      if (!OnPath(tool)) {
+        skipReason_ = std::string(tool) + " is not installed";
+        return;
+      }
+    }
+    work_ = fs::path(STACKEL_BINARY_DIR) / "desktop_e2e";
+    fs::create_directories(work_);
+    // Xvfb picks a free display number itself and writes it to the pipe.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-nolisten", "tcp"});
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      skipReason_ = "Xvfb did not start";
+      return;
+    }
+    display_ = ":" + number;
+    // X11 full screen needs a window manager to honour the request.
+    openbox_ = Spawn({"openbox"}, {"DISPLAY=" + display_});
+    WaitUntil([] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; }, 5s);
+  }
+
+  static void TearDownTestSuite() {
+    for (pid_t pid : {openbox_, xvfb_}) {
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        WaitExit(pid, 3s);
+      }
+    }
+  }
+
+  void SetUp() override {
+    if (display_.empty()) GTEST_SKIP() << skipReason_;
+  }
+
+  // Runs a tool on the virtual display and gives its output.
+  static std::string Tool(const std::vector<std::string>& args) {
+    fs::path out = work_ / "tool.out";
+    pid_t pid = Spawn(args, {"DISPLAY=" + display_}, out);
+    if (pid < 0 || WaitExit(pid, 10s) != 0) return "";
+    return ReadFile(out);
+  }
+
+  pid_t StartDesktop(std::vector<std::string> args, const fs::path& trace) {
+    args.insert(args.begin(), STACKEL_EXECUTABLE);
+    args.insert(args.end(), {"--trace", trace.string()});
+    // A trace left by an earlier run would answer the waits for this one.
+    fs::remove(trace);
+    return Spawn(args, {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                 work_ / "stackel.log");
+  }
+
+  static Rgb ToRgb(const std::vector<std::string>& magick, const fs::path& source, int w, int h) {
+    fs::path raw = work_ / (source.filename().string() + ".rgb");
+    std::vector<std::string> args(magick);
+    args.insert(args.end(), {"-depth", "8", "rgb:" + raw.string()});
+    Tool(args);
+    return Rgb{w, h, ReadFile(raw)};
+  }
+
+  static Rgb CaptureScreen() {
+    return ToRgb({"import", "-window", "root"}, work_ / "screen", kScreenW, kScreenH);
+  }
+
+  // The share of picture pixels shown on the screen, in every one of their 2 x 2 screen
+  // pixels, with the colour the headless run drew there.
+  static double ShareShownAsDrawn(const Rgb& screen, const Rgb& picture) {
+    int same = 0;
+    for (int y = 0; y < kPictureH; ++y) {
+      for (int x = 0; x < kPictureW; ++x) {
+        bool all = true;
+        for (int d = 0; d < kScale * kScale; ++d) {
+          all = all && screen.At(kScale * x + d % kScale, kBarH + kScale * y + d / kScale) == picture.At(x, y);
+        }
+        same += all ? 1 : 0;
+      }
+    }
+    return static_cast<double>(same) / (kPictureW * kPictureH);
+  }
+
+  static bool BarsBlack(const Rgb& screen) {
+    for (int y = 0; y < kScreenH; y += (y == kBarH - 1 ? kPictureH * kScale + 1 : 1)) {
+      for (int x = 0; x < kScreenW; ++x) {
+        if (screen.At(x, y) != 0) return false;
+      }
+    }
+    return true;
+  }
+
+  static bool CentreLit(const Rgb& screen) {
+    int lit = 0;
+    for (int y = kScreenH / 4; y < kScreenH * 3 / 4; y += 8) {
+      for (int x = kScreenW / 4; x < kScreenW * 3 / 4; x += 8) lit += screen.At(x, y) != 0;
+    }
+    return lit > 100;
+  }
+
+  static inline std::string display_, skipReason_ = "no X server";
+  static inline fs::path work_;
+  static inline pid_t xvfb_ = -1, openbox_ = -1;
+};
+
+// The layer that the last "Stackel =  N" indicator drawn before `end` shows. The indicator
+// blinks only after the layer changes, so before it is first drawn the layer is its start
+// value, 1.
+int LayerShownBefore(const std::string& trace, std::size_t end) {
+  const std::string marker = "\"text\":\"Stackel =  ";
+  std::size_t at = trace.rfind(marker, end);
+  if (at == std::string::npos) return 1;
+  return trace[at + marker.size()] - '0';
+}
+
+TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
+  // The same flips drawn headless, to compare with what reaches the screen.
+  fs::path splashPng = work_ / "splash.png", scenePng = work_ / "scene.png";
+  pid_t headless = Spawn({STACKEL_EXECUTABLE, "--headless", "--refresh", kFastRefresh, "--frames", "1300",
+                          "--screenshot", "100:" + splashPng.string(), "--screenshot", "1300:" + scenePng.string()});
+  ASSERT_EQ(WaitExit(headless, 20s), 0);
+  Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
+  Rgb scene = ToRgb({"convert", scenePng.string()}, scenePng, kPictureW, kPictureH);
+
+  fs::path trace = work_ / "space.jsonl";
+  pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
+  ASSERT_GT(run, 0);
+  // The window shows first at its own size; the window manager then makes it full screen.
+  Rgb screen;
+  double asSplash = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    screen = CaptureScreen();
+    asSplash = ShareShownAsDrawn(screen, splash);
+    return CentreLit(screen) && BarsBlack(screen) && asSplash > 0.99;
+  }, 10s)) << "the title screen never filled the screen as drawn; last share " << asSplash;
+
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 15s));
+  std::this_thread::sleep_for(300ms);
+  screen = CaptureScreen();
+  EXPECT_TRUE(BarsBlack(screen));
+  // The ball, the babe and the frame-rate line move; the backdrop, rocks and sign stand.
+  double asScene = ShareShownAsDrawn(screen, scene);
+  EXPECT_GT(asScene, 0.6);
+  EXPECT_LT(ShareShownAsDrawn(screen, splash), asScene);
+
+  Tool({"xdotool", "key", "space"});
+  EXPECT_EQ(WaitExit(run, 20s), 0);
+  std::string written = ReadFile(trace);
+  EXPECT_NE(written.find("{\"op\":\"KeyPress\",\"code\":32}"), std::string::npos);
+  EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
+}
+
+TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
+  fs::path trace = work_ / "click.jsonl";
+  pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 15s));
+
+  // First on the bar above the picture, then on the middle of her bikini bottoms.
+  auto click = [](int pictureX, int pictureY) {
+    Tool({"xdotool", "mousemove", std::to_string(kScale * pictureX + 1),
+          std::to_string(kBarH + kScale * pictureY + 1), "click", "1"});
+  };
+  Tool({"xdotool", "mousemove", "640", "10", "click", "1"});
+  const stackel::SpriteRegion& target = stackel::kBikiniBottomsRegion;
+  click(kBabeLeft + (target.left + target.right) / 2, kBabeTop + (target.top + target.bottom) / 2);
+  std::string written;
+  ASSERT_TRUE(WaitUntil([&] {
+    written = ReadFile(trace);
+    std::size_t hit = written.find("\"hit\":true");
+    return hit != std::string::npos && written.find("\"text\":\"Stackel =  ", hit) != std::string::npos;
+  }, 5s)) << "no hit on the babe";
+  std::size_t hit = written.find("\"hit\":true");
+  EXPECT_EQ(written.find("\"op\":\"Click\""), written.rfind("\"op\":\"Click\"")) << "the bar took a click";
+  int before = LayerShownBefore(written, hit);
+  int after = LayerShownBefore(written, written.find('\n', written.find("\"text\":\"Stackel =  ", hit)));
+  EXPECT_GE(before, 1);
+  EXPECT_EQ(after, before - 1);
+
+  auto asked = std::chrono::steady_clock::now();
+  Tool({"xdotool", "key", "alt+F4"});
+  EXPECT_EQ(WaitExit(run, 5s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+}
+
+TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {
+  fs::path trace = work_ / "sigterm.jsonl";
+  // At 60 Hz the title screen lasts twenty seconds.
+  pid_t run = StartDesktop({}, trace);
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Flip\"") != std::string::npos; }, 10s));
+  auto asked = std::chrono::steady_clock::now();
+  kill(run, SIGTERM);
+  EXPECT_EQ(WaitExit(run, 5s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  std::string written = ReadFile(trace);
+  EXPECT_EQ(written.find("\"op\":\"DoEvents\""), std::string::npos) << "the title screen should not have ended";
+  EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
+}
+
+}  // namespace
