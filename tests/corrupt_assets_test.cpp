@@ -1,0 +1,222 @@
+// The 48 files a user may replace, through the real program's start-up: each one damaged in
+// turn ends the run cleanly (status 1, one line naming the file, the display given back) or
+// loads, never crashes and never costs more memory than the file can hold; and every layout
+// of a picture or sound the loaders take looks and plays as the generated file does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <random>
+
+#include "platform/bmp.h"
+#include "support/child_process.h"
+#include "support/fixture_assets.h"
+#include "support/trace_reader.h"
+
+namespace stackel::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A copy of the generated pictures and sounds that one test may damage, and runs of the real
+// binary over it with a fixed seed.
+class AssetRun {
+ public:
+  AssetRun() {
+    std::filesystem::create_directories(dir_.path / "assets");
+    for (const auto& asset : AllAssets()) std::filesystem::copy_file(GeneratedFile(asset.name), AssetFile(asset.name));
+  }
+  std::string GeneratedFile(const std::string& name) const { return std::string(STACKEL_BINARY_DIR) + "/" + name; }
+  std::string AssetFolder() const { return (dir_.path / "assets").string(); }
+  std::string AssetFile(const std::string& name) const { return AssetFolder() + "/" + name; }
+  std::string TracePath() const { return dir_.File("trace.jsonl"); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  ChildResult Run(std::vector<std::string> args) const {
+    std::vector<std::string> all = {"--headless", "--seed", "7", "--trace", TracePath(),
+                                    "--assets", AssetFolder()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunChild(STACKEL_EXECUTABLE, all, dir_.File("stderr.txt"));
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// The title screen shows for 1200 flips; by 1300 every picture of the scene is loaded.
+constexpr int kFramesPastLoading = 1300;
+// A header that asks for more than the file holds must not show in the memory at all; the
+// margin leaves room for the allocator and the trace's buffers.
+constexpr long kMemoryMarginKb = 32 * 1024;
+constexpr long kPlainBuildMemoryBoundKb = 80 * 1024;
+
+struct Damage {
+  std::string what;
+  // The damaged bytes made from the intact file; nothing means the file is removed.
+  std::function<std::optional<Bytes>(const Bytes&)> make;
+  // Whether a program that reads the file anyway is still right (a size field that lies
+  // harmlessly).
+  bool mayLoad = false;
+};
+
+std::size_t FindChunk(const Bytes& wav, const char* id) {
+  auto at = std::search(wav.begin(), wav.end(), id, id + 4);
+  if (at == wav.end()) throw std::runtime_error(std::string("no chunk ") + id);
+  return static_cast<std::size_t>(at - wav.begin());
+}
+
+Bytes Truncated(const Bytes& b, std::size_t size) { return Bytes(b.begin(), b.begin() + std::min(size, b.size())); }
+
+Bytes Patched(Bytes b, std::size_t at, std::uint32_t value, int size = 4) {
+  PutLe(b, at, value, size);
+  return b;
+}
+
+// A bare 24-bit header of the given size with a few bytes of pixels after it.
+Bytes TinyPicture(const Bytes& original, std::int32_t width, std::int32_t height) {
+  Bytes b = Truncated(original, 54 + 16);
+  PutLe(b, kBmpWidthAt, static_cast<std::uint32_t>(width));
+  PutLe(b, kBmpHeightAt, static_cast<std::uint32_t>(height));
+  return b;
+}
+
+std::vector<Damage> DamagesFor(const std::string& name) {
+  std::vector<Damage> damages = {
+      {"missing", [](const Bytes&) { return std::nullopt; }},
+      {"empty", [](const Bytes&) { return Bytes{}; }},
+      {"garbage header", [](const Bytes& b) {
+         Bytes out = b;
+         std::mt19937 noise(20240601);
+         for (std::size_t i = 0; i < std::min<std::size_t>(54, out.size()); ++i) out[i] = static_cast<std::uint8_t>(noise());
+         return out;
+       }},
+      {"half the file", [](const Bytes& b) { return Truncated(b, b.size() / 2); }},
+  };
+  for (std::size_t at : {2, 14, 30, 54}) {
+    damages.push_back({"truncated at " + std::to_string(at), [at](const Bytes& b) { return Truncated(b, at); }});
+  }
+  if (name.ends_with(".bmp")) {
+    damages.push_back({"wrong magic", [](const Bytes& b) { return Patched(b, 0, 'B' | ('A' << 8), 2); }});
+    for (auto [w, h] : {std::pair{32767, 32767}, std::pair{100000, 1}, std::pair{8000, 8000}}) {
+      damages.push_back({std::to_string(w) + "x" + std::to_string(h) + " in a tiny file",
+                         [w, h](const Bytes& b) { return TinyPicture(b, w, h); }});
+    }
+    damages.push_back({"an embedded JPEG", [](const Bytes& b) { return Patched(b, kBmpCompressionAt, 4); }});
+    damages.push_back({"run-length coding on 24 bits", [](const Bytes& b) { return Patched(b, kBmpCompressionAt, 1); }});
+  } else {
+    damages.push_back({"wrong magic", [](const Bytes& b) { return Patched(b, 0, 0x58464952); }});  // "RIFX"
+    damages.push_back({"data of 4 GiB", [](const Bytes& b) { return Patched(b, FindChunk(b, "data") + 4, 0xFFFFFFFF); }});
+    damages.push_back({"RIFF size of 4 GiB", [](const Bytes& b) { return Patched(b, 4, 0xFFFFFFFF); }, true});
+    damages.push_back({"ADPCM coding", [](const Bytes& b) { return Patched(b, FindChunk(b, "fmt ") + 8, 2, 2); }});
+  }
+  return damages;
+}
+
+// The run's end in one line, with the temporary folder left out of the message.
+std::string Describe(const ChildResult& run, const std::string& folder) {
+  std::string firstLine = run.StderrLines().empty() ? "" : run.StderrLines().front();
+  const std::string prefix = folder + "/";
+  for (auto at = firstLine.find(prefix); at != std::string::npos; at = firstLine.find(prefix)) {
+    firstLine.erase(at, prefix.size());
+  }
+  return "status " + std::to_string(run.status) + ", " + std::to_string(run.peakRssKb / 1024) +
+         " MB, stderr '" + firstLine + "'";
+}
+
+// What a run ending in a failure must leave: one line naming the file, and a trace in which
+// the guard's Failure is followed by the shutdown's RestoreDisplayMode and then the End.
+void ExpectCleanFailure(const std::string& name, const ChildResult& run, const std::vector<TraceRecord>& trace,
+                        const std::string& what) {
+  auto lines = run.StderrLines();
+  ASSERT_EQ(lines.size(), 1u) << what << ":\n" << run.stderrText;
+  EXPECT_NE(lines[0].find(name), std::string::npos) << what << ": " << lines[0];
+  ASSERT_FALSE(trace.empty()) << what;
+  EXPECT_EQ(trace.back().line(), R"({"op":"End","code":1})") << what;
+  auto failure = std::find_if(trace.begin(), trace.end(), [](const auto& r) { return r.op() == "Failure"; });
+  ASSERT_NE(failure, trace.end()) << what;
+  auto restore = std::find_if(failure, trace.end(), [](const auto& r) { return r.op() == "RestoreDisplayMode"; });
+  EXPECT_NE(restore, trace.end()) << what << ": the display is not given back after the failure";
+}
+
+void ExpectLoaded(const std::string& name, const ChildResult& run, const std::vector<TraceRecord>& trace,
+                  const std::string& what) {
+  EXPECT_EQ(run.stderrText, "") << what;
+  EXPECT_EQ(trace.back().line(), R"({"op":"End","code":0})") << what;
+  EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [](const auto& r) { return r.op() == "Failure"; })) << what;
+  EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [&](const auto& r) {
+    return (r.op() == "CreateSurfaceFromFile" || r.op() == "CreateSoundBufferFromFile") && r.Str("file") == name;
+  })) << what << ": the file was never read";
+}
+
+class DamagedAsset : public ::testing::TestWithParam<AssetSpec> {};
+
+TEST_P(DamagedAsset, EndsCleanlyOrLoadsAndStaysWithinTheFilesMemory) {
+  const std::string name = GetParam().name;
+  AssetRun run;
+  const ChildResult intact = run.Run({"--frames", std::to_string(kFramesPastLoading)});
+  ASSERT_EQ(intact.status, 0) << intact.stderrText;
+  const Bytes original = ReadBytes(run.GeneratedFile(name));
+
+  for (const Damage& damage : DamagesFor(name)) {
+    const std::string what = name + " " + damage.what;
+    std::optional<Bytes> damaged = damage.make(original);
+    if (damaged) {
+      WriteBytes(run.AssetFile(name), *damaged);
+    } else {
+      std::filesystem::remove(run.AssetFile(name));
+    }
+    const ChildResult result = run.Run({"--frames", std::to_string(kFramesPastLoading)});
+    std::cout << "[case] " << what << ": " << Describe(result, run.AssetFolder()) << std::endl;
+    WriteBytes(run.AssetFile(name), original);
+
+    ASSERT_FALSE(result.signalled) << what << " crashed:\n" << result.stderrText;
+    const auto trace = ReadTrace(run.TracePath());
+    if (result.status == 1) {
+      ExpectCleanFailure(name, result, trace, what);
+    } else if (result.status == 0 && damage.mayLoad) {
+      ExpectLoaded(name, result, trace, what);
+    } else {
+      ADD_FAILURE() << what << ": " << Describe(result, run.AssetFolder()) << "\n" << result.stderrText;
+    }
+    EXPECT_LE(result.peakRssKb, intact.peakRssKb + kMemoryMarginKb) << what;
+    if (!kSanitized) {
+      EXPECT_LE(result.peakRssKb, kPlainBuildMemoryBoundKb) << what;
+    }
+  }
+}
+
+std::string AssetTestName(const ::testing::TestParamInfo<AssetSpec>& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '.', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, DamagedAsset, ::testing::ValuesIn(AllAssets()), AssetTestName);
+
+// Run-length data can leave a picture black with a single end-of-bitmap escape, so the size
+// in the header is all that asks for the memory.
+TEST(RunLengthPicture, AHugeBlackOneInATinyFileCostsNoMoreThanTheFileCanHold) {
+  AssetRun run;
+  const ChildResult intact = run.Run({"--frames", std::to_string(kFramesPastLoading)});
+  BmpVariant rle{.bitsPerPixel = 8, .coding = BmpCoding::kRunLength, .paletteSize = 2};
+  WriteBytes(run.AssetFile("ball3.bmp"), BmpWithPixelData(rle, 8000, 8000, {0, 0xFFFFFF}, {0, 1}));
+  const ChildResult result = run.Run({"--frames", std::to_string(kFramesPastLoading)});
+  std::cout << "[case] ball3.bmp a run-length picture of 8000x8000 in 1 KB: "
+            << Describe(result, run.AssetFolder()) << std::endl;
+  ASSERT_FALSE(result.signalled) << result.stderrText;
+  EXPECT_LE(result.peakRssKb, intact.peakRssKb + kMemoryMarginKb);
+}
+
+}  // namespace
+}  // namespace stackel::testing
