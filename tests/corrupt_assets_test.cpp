@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,173 @@ TEST(RunLengthPicture, AHugeBlackOneInATinyFileCostsNoMoreThanTheFileCanHold) {
             << Describe(result, run.AssetFolder()) << std::endl;
   ASSERT_FALSE(result.signalled) << result.stderrText;
   EXPECT_LE(result.peakRssKb, intact.peakRssKb + kMemoryMarginKb);
+}
+
+
+// --- Valid layouts of the same picture and sound ---
+
+enum class Colours { kAll, kCubeCorners, kKeyAndBlack };
+enum class Size { kAsAsked, kHalf, kDouble };
+
+constexpr Pixel kKeyGreen = 0x00FF00;
+
+// Few enough colours for a palette and exact in 5 or 6 bits a channel: each channel to 0 or 255
+// (pure green, the key, stays itself); or the key and black only, for one bit a pixel.
+Image Quantised(Image img, Colours colours) {
+  for (Pixel& p : img.pixels) {
+    if (colours == Colours::kCubeCorners) {
+      Pixel out = 0;
+      for (int shift : {0, 8, 16}) out |= ((p >> shift) & 0xFF) >= 128 ? Pixel{0xFF} << shift : 0;
+      p = out;
+    } else if (colours == Colours::kKeyAndBlack) {
+      p = p == kKeyGreen ? kKeyGreen : 0;
+    }
+  }
+  return img;
+}
+
+Image HalfSampled(const Image& img) {
+  Image out(img.width / 2, img.height / 2);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) out.At(x, y) = img.At(2 * x, 2 * y);
+  }
+  return out;
+}
+
+Image Doubled(const Image& img) {
+  Image out(img.width * 2, img.height * 2);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) out.At(x, y) = img.At(x / 2, y / 2);
+  }
+  return out;
+}
+
+struct PictureVariant {
+  std::string what;
+  BmpVariant layout;
+  Colours colours = Colours::kAll;
+  Size size = Size::kAsAsked;
+};
+
+const std::vector<PictureVariant>& PictureVariants() {
+  static const std::vector<PictureVariant> variants = {
+      {"1-bit palette", {.bitsPerPixel = 1}, Colours::kKeyAndBlack},
+      {"4-bit palette", {.bitsPerPixel = 4}, Colours::kCubeCorners},
+      {"8-bit palette", {.bitsPerPixel = 8}, Colours::kCubeCorners},
+      {"8-bit short palette in a core header", {.bitsPerPixel = 8, .header = BmpHeader::kCore, .paletteSize = 8},
+       Colours::kCubeCorners},
+      {"16-bit 5-5-5", {.bitsPerPixel = 16}, Colours::kCubeCorners},
+      {"16-bit 5-6-5", {.bitsPerPixel = 16, .coding = BmpCoding::kBitFields, .masks = {0xF800, 0x07E0, 0x001F}},
+       Colours::kCubeCorners},
+      {"24-bit top-down", {.bitsPerPixel = 24, .topDown = true}},
+      {"24-bit V4 header", {.bitsPerPixel = 24, .header = BmpHeader::kV4}},
+      {"32-bit", {.bitsPerPixel = 32}},
+      {"32-bit V5 bit fields with alpha",
+       {.bitsPerPixel = 32, .header = BmpHeader::kV5, .coding = BmpCoding::kBitFields, .extraBits = 0xFF000000}},
+      {"RLE4", {.bitsPerPixel = 4, .coding = BmpCoding::kRunLength}, Colours::kCubeCorners},
+      {"RLE8", {.bitsPerPixel = 8, .coding = BmpCoding::kRunLength}, Colours::kCubeCorners},
+      {"half the asked size", {}, Colours::kAll, Size::kHalf},
+      {"twice the asked size", {}, Colours::kAll, Size::kDouble},
+  };
+  return variants;
+}
+
+// The first scene flip that draws the picture (the ball shows one frame of 15 at a time).
+int FirstSceneFlipDrawing(const std::vector<TraceRecord>& trace, const std::string& picture) {
+  constexpr int kTitleFlips = 1200;
+  for (const auto& frame : SplitAfter(trace, "Flip")) {
+    int n = static_cast<int>(frame.back().Int("n"));
+    if (n <= kTitleFlips) continue;
+    if (std::any_of(frame.begin(), frame.end(), [&](const auto& r) { return r.op() == "Blt" && r.Str("src") == picture; })) {
+      return n;
+    }
+  }
+  return -1;
+}
+
+class PictureLayout : public ::testing::TestWithParam<std::tuple<std::string, PictureVariant>> {};
+
+TEST_P(PictureLayout, LoadsAndShowsTheSameSceneAsTheSamePictureIn24Bits) {
+  const auto& [picture, variant] = GetParam();
+  AssetRun run;
+  ASSERT_EQ(run.Run({"--frames", std::to_string(kFramesPastLoading)}).status, 0);
+  const int flip = FirstSceneFlipDrawing(ReadTrace(run.TracePath()), picture);
+  ASSERT_GT(flip, 0) << picture << " is never drawn";
+
+  const Image original = LoadBmpFile(run.GeneratedFile(picture));
+  Image shown = Quantised(original, variant.colours);
+  Image file = shown;
+  if (variant.size == Size::kHalf) {
+    file = HalfSampled(original);
+    shown = Doubled(file);
+  } else if (variant.size == Size::kDouble) {
+    file = Doubled(original);
+  }
+  auto screenshotWith = [&](const Bytes& bytes, const std::string& png) {
+    WriteBytes(run.AssetFile(picture), bytes);
+    const ChildResult result = run.Run({"--frames", std::to_string(flip), "--screenshot",
+                                        std::to_string(flip) + ":" + run.File(png)});
+    EXPECT_EQ(result.status, 0) << variant.what << ": " << result.stderrText;
+    return ReadBytes(run.File(png));
+  };
+  const Bytes expected = screenshotWith(EncodeBmp(shown, BmpVariant{}), "expected.png");
+  const Bytes actual = screenshotWith(EncodeBmp(file, variant.layout), "actual.png");
+  std::cout << "[variant] " << picture << " as " << variant.what << ": "
+            << (expected == actual ? "same scene" : "DIFFERENT scene") << " at flip " << flip << std::endl;
+  EXPECT_TRUE(expected == actual) << picture << " as " << variant.what << " shows differently at flip " << flip;
+}
+
+std::string VariantTestName(const ::testing::TestParamInfo<PictureLayout::ParamType>& info) {
+  std::string name = std::get<0>(info.param) + "_" + std::get<1>(info.param).what;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, PictureLayout,
+                         ::testing::Combine(::testing::Values("rocks.bmp", "ball3.bmp"),
+                                            ::testing::ValuesIn(PictureVariants())),
+                         VariantTestName);
+
+TEST(SoundLayout, EveryPcmLayoutTheLoaderTakesLoads) {
+  struct Case {
+    std::string what;
+    std::uint16_t bits, channels;
+    std::uint32_t rate;
+    bool extraChunks = false;
+    bool extensible = false;
+  };
+  const Case cases[] = {
+      {"8-bit mono 11025 Hz", 8, 1, 11025},
+      {"8-bit stereo 22050 Hz", 8, 2, 22050},
+      {"16-bit mono 44100 Hz", 16, 1, 44100},
+      {"16-bit stereo 48000 Hz", 16, 2, 48000},
+      {"16-bit mono 32000 Hz with extra chunks", 16, 1, 32000, true},
+      {"16-bit stereo 44100 Hz, extensible header", 16, 2, 44100, false, true},
+  };
+  AssetRun run;
+  for (const Case& c : cases) {
+    WavFixture wav;
+    wav.extensible = c.extensible;
+    wav.channels = c.channels;
+    wav.sampleRate = c.rate;
+    wav.bitsPerSample = c.bits;
+    for (std::uint32_t i = 0; i < c.rate / 10 * c.channels; ++i) {
+      std::int32_t wave = static_cast<std::int32_t>(i % 100) - 50;
+      wav.samples.push_back(c.bits == 8 ? 128 + wave : wave * 300);
+    }
+    if (c.extraChunks) {
+      wav.beforeFmt.push_back({"JUNK", Bytes(27, 0)});
+      wav.beforeData.push_back({"fact", {1, 2, 3, 4}});
+      wav.afterData.push_back({"LIST", Bytes(13, 'x')});
+    }
+    WriteBytes(run.AssetFile("sound1.wav"), EncodeWav(wav));
+    const ChildResult result = run.Run({"--frames", "2"});
+    std::cout << "[variant] sound1.wav as " << c.what << ": status " << result.status << std::endl;
+    EXPECT_EQ(result.status, 0) << c.what << ": " << result.stderrText;
+    EXPECT_EQ(result.stderrText, "") << c.what;
+  }
 }
 
 }  // namespace
