@@ -144,6 +144,10 @@ class Form1 : public WindowEvents {
   }
   void OnFailure(const Failure& failure);
 
+  // Lets go of the scene's bitmaps: the two arrays cut to one empty element, the sign, the
+  // rocks and the backdrop emptied. The goodbye screen and the shutdown both start so.
+  void ReleaseSceneSurfaces();
+
   // The path of an asset: the program's directory, the "\name" piece, the index in plain
   // decimal (none when negative) and the ending.
   std::string AssetPath(const std::string& piece, std::int64_t index, const std::string& ending) const;

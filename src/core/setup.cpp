@@ -95,7 +95,7 @@ void Form1::LoadSurfaces() {
   });
 }
 
-void Form1::ReleaseDirectX() {
+void Form1::ReleaseSceneSurfaces() {
   BallSurfaces.ReDim(0);
   BallSurfaces(0).Clear();
   BabeSurfaces.ReDim(0);
@@ -103,6 +103,10 @@ void Form1::ReleaseDirectX() {
   SignSurface.Clear();
   RocksSurface.Clear();
   BackdropSurface.Clear();
+}
+
+void Form1::ReleaseDirectX() {
+  ReleaseSceneSurfaces();
   Primary.Clear();
   BackBuffer.Clear();
   // Buffer 6 is not released here: it stays until the program ends.

@@ -98,13 +98,7 @@ void Form1::SplashScreen() {
 
 void Form1::ExitScreen() {
   Guarded([&] {
-    BallSurfaces.ReDim(0);
-    BallSurfaces(0).Clear();
-    BabeSurfaces.ReDim(0);
-    BabeSurfaces(0).Clear();
-    SignSurface.Clear();
-    RocksSurface.Clear();
-    BackdropSurface.Clear();
+    ReleaseSceneSurfaces();
     PrepareTitlePicture();
     // aFrame counts on from the ball's frame, so the screen lasts 2000 - aFrame flips.
     while (aFrame < kExitFramesEnd) {
