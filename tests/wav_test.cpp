@@ -216,7 +216,7 @@ TEST_F(WavFileTest, FailuresNameTheFile) {
       ADD_FAILURE() << "loaded";
     } catch (const Failure& failure) {
       std::string message = failure.what();
-      EXPECT_EQ(message.rfind(path, 0), 0u) << message;
+      EXPECT_EQ(message.rfind("cannot load " + path + ": ", 0), 0u) << message;
       EXPECT_NE(message.find(reason), std::string::npos) << message;
     }
   }

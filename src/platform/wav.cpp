@@ -165,14 +165,14 @@ PcmSound DecodeWav(std::span<const std::uint8_t> bytes) {
 
 PcmSound LoadWavFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw Failure(path + ": cannot open the sound file");
+  if (!file) throw Failure("cannot load " + path + ": cannot open the file");
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
-  if (file.bad()) throw Failure(path + ": cannot read the sound file");
+  if (file.bad()) throw Failure("cannot load " + path + ": cannot read the file");
   try {
     return DecodeWav(bytes);
   } catch (const Failure& failure) {
-    throw Failure(path + ": " + failure.what());
+    throw Failure("cannot load " + path + ": " + failure.what());
   }
 }
 
