@@ -213,9 +213,10 @@ TEST(RunLengthPicture, AHugeBlackOneInATinyFileCostsNoMoreThanTheFileCanHold) {
   BmpVariant rle{.bitsPerPixel = 8, .coding = BmpCoding::kRunLength, .paletteSize = 2};
   WriteBytes(run.AssetFile("ball3.bmp"), BmpWithPixelData(rle, 8000, 8000, {0, 0xFFFFFF}, {0, 1}));
   const ChildResult result = run.Run({"--frames", std::to_string(kFramesPastLoading)});
-  std::cout << "[case] ball3.bmp a run-length picture of 8000x8000 in 1 KB: "
+  std::cout << "[case] ball3.bmp a black run-length picture of 8000x8000 in a tiny file: "
             << Describe(result, run.AssetFolder()) << std::endl;
   ASSERT_FALSE(result.signalled) << result.stderrText;
+  if (result.status == 1) ExpectCleanFailure("ball3.bmp", result, ReadTrace(run.TracePath()), "the huge black picture");
   EXPECT_LE(result.peakRssKb, intact.peakRssKb + kMemoryMarginKb);
 }
 

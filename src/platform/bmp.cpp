@@ -35,6 +35,10 @@ constexpr std::uint32_t kCompressionAlphaBitFields = 6;
 // Larger pictures than these are refused before any allocation.
 constexpr std::int64_t kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = 64LL * 1024 * 1024;
+// A single end-of-bitmap escape leaves a run-length picture of any size black, so its header
+// alone would ask for the memory. A run pair lays down at most 255 pixels and encoders leave
+// far fewer than this many pixels to each byte of data; beyond it the picture is refused.
+constexpr std::uint64_t kRunLengthPixelsPerDataByte = 4096;
 
 struct BitField {
   std::uint32_t mask = 0;
@@ -316,6 +320,12 @@ Image DecodeBmp(std::span<const std::uint8_t> bytes) {
     std::uint64_t stride = (rowBits + 31) / 32 * 4;
     std::uint64_t needed = stride * (layout.height - 1) + (rowBits + 7) / 8;
     if (needed > bytes.size() - layout.dataOffset) Fail("truncated pixel data");
+  } else {
+    std::uint64_t dataBytes = bytes.size() - layout.dataOffset;
+    if (static_cast<std::uint64_t>(layout.width * layout.height) > dataBytes * kRunLengthPixelsPerDataByte) {
+      Fail("run-length data of " + std::to_string(dataBytes) + " bytes cannot hold a " +
+           std::to_string(layout.width) + "x" + std::to_string(layout.height) + " picture");
+    }
   }
   Image img(static_cast<int>(layout.width), static_cast<int>(layout.height));
   if (runLength) {
