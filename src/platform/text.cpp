@@ -4,11 +4,13 @@
 #include "platform/text.h"
 
 #include <SDL_ttf.h>
+#include <emmintrin.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -91,7 +93,10 @@ struct RenderKeyHash {
 
 // A rendered string: its coverage (0 to 255) per pixel in one colour, kept as the runs of
 // covered pixels in each row, so that the blend never visits the empty pixels between the
-// strokes (most of a string's box).
+// strokes (most of a string's box). Runs closer than kJoinedGap are one run with the gap's
+// pixels uncovered: a glyph's strokes are a few pixels wide, and the blend goes four pixels
+// at a time.
+constexpr int kJoinedGap = 8;
 struct Run {
   int begin;   // first covered column
   int end;     // one past the last
@@ -177,11 +182,18 @@ Rendered CoverageOf(SDL_Surface* surface, Pixel color) {
         ++x;
         continue;
       }
-      Run run{x, x, static_cast<int>(r.coverage.size())};
+      const bool rowHasRun = static_cast<int>(r.runs.size()) > r.rowFirstRun.back();
+      if (rowHasRun && x - r.runs.back().end <= kJoinedGap) {
+        // A short gap joins the run before it, its pixels with no coverage.
+        r.coverage.insert(r.coverage.end(), static_cast<std::size_t>(x - r.runs.back().end), 0);
+        r.runs.back().end = x;
+      } else {
+        r.runs.push_back(Run{x, x, static_cast<int>(r.coverage.size())});
+      }
+      Run& run = r.runs.back();
       for (; run.end < width && alpha(run.end) != 0; ++run.end) {
         r.coverage.push_back(alpha(run.end));
       }
-      r.runs.push_back(run);
       x = run.end;
     }
   }
@@ -190,11 +202,44 @@ Rendered CoverageOf(SDL_Surface* surface, Pixel color) {
   return r;
 }
 
-// Lays the coverage over the image in its colour, clipped to the image. The channels red and
-// blue share one multiply; x * a / 255 is rounded exactly by the (t + (t >> 8)) >> 8 form.
+// Lays a colour over count pixels with their coverage, four pixels at a time in 16-bit lanes:
+// each channel becomes (t + (t >> 8)) >> 8 with t = d (255 - a) + c a + 128, which rounds
+// x * a / 255 exactly and stays below 65536; full coverage gives the colour itself.
+void BlendRun(Pixel* out, const std::uint8_t* cover, std::size_t count, Pixel color) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i channelsOnly = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i colors = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+  auto mix = [&](__m128i d, __m128i a) {
+    __m128i t = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, a)), _mm_mullo_epi16(colors, a)), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::int32_t four;
+    std::memcpy(&four, cover + i, sizeof four);
+    if (four == 0) continue;  // inside a joined gap
+    __m128i a = _mm_cvtsi32_si128(four);
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a);  // each coverage byte four times, once per channel
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    __m128i low = mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero));
+    __m128i high = mix(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_and_si128(_mm_packus_epi16(low, high), channelsOnly));
+  }
+  for (; i < count; ++i) {
+    if (cover[i] == 0) continue;
+    __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(out[i])), zero);
+    __m128i blended = _mm_packus_epi16(mix(d, _mm_set1_epi16(cover[i])), zero);
+    out[i] = static_cast<Pixel>(_mm_cvtsi128_si32(blended)) & 0x00FFFFFF;
+  }
+}
+
+// Lays the coverage over the image in its colour, clipped to the image.
 void Blend(const Rendered& r, Image& dst, int x, int y) {
-  const Pixel colorRB = r.color & 0x00FF00FF;
-  const Pixel colorG = (r.color >> 8) & 0xFF;
   // Wide arithmetic, so that a place far off the image clips instead of overflowing.
   const std::int64_t left = x;
   const std::int64_t top = y;
@@ -206,21 +251,9 @@ void Blend(const Rendered& r, Image& dst, int x, int y) {
       const Run& run = r.runs[k];
       const std::int64_t begin = std::max<std::int64_t>(run.begin, -left);
       const std::int64_t end = std::min<std::int64_t>(run.end, dst.width - left);
-      const std::uint8_t* cover = r.coverage.data() + run.offset;
-      for (std::int64_t i = begin; i < end; ++i) {
-        const Pixel a = cover[i - run.begin];
-        Pixel& pixel = out[left + i];
-        if (a == 255) {
-          pixel = r.color;
-          continue;
-        }
-        const Pixel d = pixel;
-        Pixel rb = (d & 0x00FF00FF) * (255 - a) + colorRB * a + 0x00800080;
-        rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-        Pixel g = ((d >> 8) & 0xFF) * (255 - a) + colorG * a + 0x80;
-        g = ((g + (g >> 8)) >> 8) & 0xFF;
-        pixel = rb | (g << 8);
-      }
+      if (begin >= end) continue;
+      BlendRun(out + left + begin, r.coverage.data() + run.offset + (begin - run.begin),
+               static_cast<std::size_t>(end - begin), r.color);
     }
   }
 }
