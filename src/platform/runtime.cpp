@@ -15,7 +15,17 @@ Runtime::Runtime(Backend& backend, const Options& options)
       trace_(options.tracePath),
       random_(options.seed ? *options.seed : backend.ClockSeed()) {}
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+  // However the run ends, the desktop is given back and the sound device stops calling into
+  // the mixer before the mixer goes.
+  if (!ended_) {
+    try {
+      backend_.RestoreDisplay();
+      backend_.Finish();
+    } catch (const Failure&) {
+    }
+  }
+}
 
 TextRenderer& Runtime::text() {
   // Fonts are opened on the first text drawn, not at start, as a new font object is.
