@@ -20,6 +20,10 @@
 #include "support/trace_reader.h"
 
 namespace stackel::testing {
+
+// Test names in CTest carry the parameter: the file's name reads better than its bytes.
+void PrintTo(const AssetSpec& asset, std::ostream* out) { *out << asset.name; }
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -265,6 +269,8 @@ struct PictureVariant {
   Colours colours = Colours::kAll;
   Size size = Size::kAsAsked;
 };
+
+void PrintTo(const PictureVariant& variant, std::ostream* out) { *out << variant.what; }
 
 const std::vector<PictureVariant>& PictureVariants() {
   static const std::vector<PictureVariant> variants = {
