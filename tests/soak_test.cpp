@@ -202,7 +202,11 @@ TEST(Soak, AnHourOfClicksAndKeysStaysInRangeRepeatsExactlyAndKeepsItsMemory) {
   EXPECT_EQ(ownTrace.lastLine, R"({"op":"End","code":0})");
   EXPECT_EQ(ownTrace.hits, static_cast<int>(o.clicks.size()));
   EXPECT_EQ(ownTrace.misses, 0);
-  EXPECT_LE(rssAtEndKb, rssAtTenthKb + kMemoryGrowthAllowedKb);
+  // AddressSanitizer keeps freed blocks in a quarantine of up to 256 MB, so there the peak
+  // grows without a leak; its leak check at the end of the test covers that build instead.
+  if (!kSanitized) {
+    EXPECT_LE(rssAtEndKb, rssAtTenthKb + kMemoryGrowthAllowedKb);
+  }
 
   EXPECT_EQ(child.status, 0) << child.stderrText;
   EXPECT_EQ(childTrace.bytes, ownTrace.bytes);
