@@ -130,9 +130,82 @@ class NearestStep {
   std::int64_t remainder_ = 0;
 };
 
-// Nearest-pixel stretching: the column of each destination pixel is worked out once per call,
-// each source row is gathered into a row of the destination's width once, and that row goes
-// through the same kernels as a same-size copy.
+// The source columns of a stretched row, worked out once per blit: one per destination
+// pixel, and for each group of eight the first of sixteen source pixels that hold all of the
+// group's columns (-1 where they spread further, as only a stretch to less than half does)
+// with each column's offset from it.
+struct StretchColumns {
+  std::vector<std::int32_t> column;
+  std::vector<std::int32_t> groupFirst;
+  std::vector<std::int32_t> offset;
+
+  // The sixteen pixels start at the group's first column or, at the right edge, end at the
+  // source rectangle's right edge, so they stay inside [left, right).
+  void Group(std::int32_t left, std::int32_t right) {
+    const std::size_t groups = column.size() / 8;
+    groupFirst.resize(groups);
+    offset.resize(groups * 8);
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::int32_t* at = column.data() + 8 * g;
+      const std::int32_t first = std::min(at[0], right - 16);
+      const bool near = first >= left && at[7] - first < 16;
+      groupFirst[g] = near ? first : -1;
+      for (int i = 0; i < 8; ++i) offset[8 * g + i] = near ? at[i] - first : 0;
+    }
+  }
+};
+
+// Gathers a stretched row: row[x] = in[column[x]].
+void GatherRow(Pixel* row, const Pixel* in, const StretchColumns& columns) {
+  const std::size_t count = columns.column.size();
+  for (std::size_t x = 0; x < count; ++x) row[x] = in[columns.column[x]];
+}
+
+// A stretched row straight onto the destination, keyed when Keyed: eight pixels at a time
+// from two loads and a permute instead of eight separate loads (the processor's own gather
+// instruction is no faster), with no row in between whose stores the next loads could stall
+// on. The tables are read through locals, since stores to the destination could otherwise
+// alias them and force a reload each group.
+template <bool Keyed>
+__attribute__((target("avx2"))) void StretchRowAvx2(Pixel* out, const Pixel* in,
+                                                    const StretchColumns& columns, Pixel key) {
+  const __m256i lowHalf = _mm256_set1_epi32(7);
+  const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  const std::size_t count = columns.column.size();
+  const std::size_t groups = columns.groupFirst.size();
+  const std::int32_t* column = columns.column.data();
+  const std::int32_t* groupFirst = columns.groupFirst.data();
+  const std::int32_t* offset = columns.offset.data();
+  auto onePixel = [&](std::size_t i) {
+    const Pixel p = in[column[i]];
+    out[i] = Keyed ? KeyedPixel(p, out[i], key) : p;
+  };
+  std::size_t x = 0;
+  for (std::size_t g = 0; g < groups; ++g, x += 8) {
+    const std::int32_t first = groupFirst[g];
+    if (first < 0) {
+      for (std::size_t i = x; i < x + 8; ++i) onePixel(i);
+      continue;
+    }
+    __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offset + x));
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + first));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + first + 8));
+    __m256i picked = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, at),
+                                        _mm256_permutevar8x32_epi32(high, at),
+                                        _mm256_cmpgt_epi32(at, lowHalf));
+    if (Keyed) {
+      __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
+      picked = _mm256_blendv_epi8(picked, under, _mm256_cmpeq_epi32(picked, keys));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), picked);
+  }
+  for (; x < count; ++x) onePixel(x);
+}
+
+// Nearest-pixel stretching: the column of each destination pixel is worked out once per call;
+// with AVX2 each row is stretched straight onto the destination, otherwise each source row is
+// gathered into a row of the destination's width once and that row goes through the same
+// kernels as a same-size copy.
 void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src,
                  const PixelRect& srcRect, std::optional<Pixel> key) {
   const std::int64_t dstWidth = std::int64_t{dstRect.right} - dstRect.left;
@@ -140,26 +213,35 @@ void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src,
   const std::int64_t srcWidth = std::int64_t{srcRect.right} - srcRect.left;
   const std::int64_t srcHeight = std::int64_t{srcRect.bottom} - srcRect.top;
 
-  thread_local std::vector<std::int32_t> columns;
+  thread_local StretchColumns columns;
   thread_local std::vector<Pixel> stretched;
-  columns.resize(static_cast<std::size_t>(dstWidth));
+  columns.column.resize(static_cast<std::size_t>(dstWidth));
   stretched.resize(static_cast<std::size_t>(dstWidth));
   NearestStep columnStep(srcRect.left, srcWidth, dstWidth);
   for (std::int64_t x = 0; x < dstWidth; ++x) {
-    columns[x] = static_cast<std::int32_t>(columnStep.Next());
+    columns.column[x] = static_cast<std::int32_t>(columnStep.Next());
   }
-  const std::int32_t* column = columns.data();
+  columns.Group(srcRect.left, srcRect.right);
   Pixel* row = stretched.data();
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   std::int64_t gatheredRow = -1;
   NearestStep rowStep(srcRect.top, srcHeight, dstHeight);
   for (std::int64_t y = 0; y < dstHeight; ++y) {
     const std::int64_t srcRow = rowStep.Next();
+    const Pixel* in = src.Row(static_cast<int>(srcRow));
+    Pixel* out = dst.Row(static_cast<int>(dstRect.top + y)) + dstRect.left;
+    if (avx2) {
+      if (key) {
+        StretchRowAvx2<true>(out, in, columns, *key);
+      } else {
+        StretchRowAvx2<false>(out, in, columns, 0);
+      }
+      continue;
+    }
     if (srcRow != gatheredRow) {
-      const Pixel* in = src.Row(static_cast<int>(srcRow));
-      for (std::int64_t x = 0; x < dstWidth; ++x) row[x] = in[column[x]];
+      GatherRow(row, in, columns);
       gatheredRow = srcRow;
     }
-    Pixel* out = dst.Row(static_cast<int>(dstRect.top + y)) + dstRect.left;
     if (key) {
       CopyRowKeyed(out, row, static_cast<std::size_t>(dstWidth), *key);
     } else {
