@@ -2,6 +2,7 @@
 // memory floor measured in the same run (and the stretched ball against its plain blit).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -30,6 +31,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    // Interleaved repetitions report in any order; the table goes by name, the floor first.
+    std::stable_sort(medians_.begin(), medians_.end(), [](const auto& a, const auto& b) {
+      return std::make_pair(a.first != kFloor, a.first) < std::make_pair(b.first != kFloor, b.first);
+    });
     const double* floor = Find(kFloor);
     std::printf("\nMedians, and as multiples of the floor measured in this run:\n");
     for (const auto& [name, micros] : medians_) {

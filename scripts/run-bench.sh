@@ -13,7 +13,10 @@ cmake --build "$build" -j"$jobs" --target stackel stackel_bench stackel_assets
 
 echo "==> $(nproc) processors, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "==> Frame benchmarks (five repetitions, medians)"
-"$build/bench/stackel_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+# Interleaving the repetitions spreads whatever else the machine is doing over every case
+# alike, so the ratios to the floor stay fair on a busy machine.
+"$build/bench/stackel_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true "$@"
 
 echo "==> Start-up to the first flip, headless"
 # The first run fills fontconfig's cache and the page cache; it is not counted.
