@@ -39,15 +39,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nMedians, and as multiples of the floor measured in this run:\n");
     for (const auto& [name, micros] : medians_) {
       if (floor != nullptr) {
-        std::printf("  %-28s %10.2f us %8.2fx\n", name.c_str(), micros, micros / *floor);
+        std::printf("  %-34s %10.2f us %8.2fx\n", name.c_str(), micros, micros / *floor);
       } else {
-        std::printf("  %-28s %10.2f us\n", name.c_str(), micros);
+        std::printf("  %-34s %10.2f us\n", name.c_str(), micros);
       }
     }
     const double* stretched = Find(kStretched);
     const double* plain = Find(kPlain);
     if (stretched != nullptr && plain != nullptr) {
-      std::printf("  %-28s %22.2fx\n", "stretched / plain ball", *stretched / *plain);
+      std::printf("  %-34s %22.2fx\n", "stretched / plain ball", *stretched / *plain);
     }
   }
 

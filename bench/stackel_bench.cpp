@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -89,6 +90,35 @@ void BallBlit(benchmark::State& state, bool stretched) {
 }
 BENCHMARK_CAPTURE(BallBlit, stretched, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BallBlit, plain, false)->Unit(benchmark::kMicrosecond);
+
+// Each blit of the frame alone through the blitter, and the same rows copied with memcpy,
+// so that a frame over its floor shows which blit costs the difference.
+void FrameBlitAlone(benchmark::State& state, std::size_t index, bool copyOnly) {
+  const FrameBlit& blit = Frame(Pictures::Real).blits.at(index);
+  Image back(render::kScreenWidth, render::kScreenHeight);
+  const PixelRect& d = blit.destination;
+  const std::size_t rowBytes = static_cast<std::size_t>(d.right - d.left) * sizeof(Pixel);
+  for (auto _ : state) {
+    if (copyOnly) {
+      for (int y = 0; y < d.bottom - d.top; ++y) {
+        std::memcpy(back.Row(d.top + y) + d.left, blit.picture->Row(blit.source.top + y) + blit.source.left, rowBytes);
+      }
+    } else {
+      Blit(back, d, *blit.picture, blit.source, kKey);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(FrameBlitAlone, 0_backdrop, 0, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 0_backdrop_memcpy, 0, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 1_rocks, 1, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 1_rocks_memcpy, 1, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 2_sign, 2, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 2_sign_memcpy, 2, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 3_ball, 3, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 3_ball_memcpy, 3, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 4_babe, 4, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameBlitAlone, 4_babe_memcpy, 4, true)->Unit(benchmark::kMicrosecond);
 
 // One text of the HUD as the frame draws it.
 struct HudDraw {
