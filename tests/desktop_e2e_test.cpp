@@ -1,7 +1,7 @@
 // The real binary on a virtual X server with a window manager: it takes the whole screen with
 // the picture scaled x2, the space bar ends it through the goodbye screen, a click on the babe
-// lowers the layer while a click on the black bars is no click, and a close request ends it
-// promptly with status 0. Skips where Xvfb, openbox, xdotool, xprop or ImageMagick are missing.
+// lowers the layer while a click on the black bars is no click, Alt+Enter goes to a window at
+// the picture's own size and back, and a close request ends it promptly with status 0. Skips where Xvfb, openbox, xdotool, xprop or ImageMagick are missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -302,6 +302,48 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
   Tool({"xdotool", "key", "alt+F4"});
   EXPECT_EQ(WaitExit(run, 5s), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+}
+
+TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
+  fs::path splashPng = work_ / "splash60.png";
+  pid_t headless = Spawn({STACKEL_EXECUTABLE, "--headless", "--frames", "100", "--screenshot",
+                          "100:" + splashPng.string()});
+  ASSERT_EQ(WaitExit(headless, 20s), 0);
+  Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
+
+  // At 60 Hz the title screen holds still for twenty seconds, so every toggle redraws it.
+  fs::path trace = work_ / "toggle.jsonl";
+  pid_t run = StartDesktop({}, trace);
+  ASSERT_GT(run, 0);
+  auto fullScreenAsDrawn = [&] {
+    Rgb screen = CaptureScreen();
+    return BarsBlack(screen) && ShareShownAsDrawn(screen, splash) > 0.99;
+  };
+  ASSERT_TRUE(WaitUntil(fullScreenAsDrawn, 10s)) << "never full screen";
+
+  Tool({"xdotool", "key", "alt+Return"});
+  std::string window = Tool({"xdotool", "search", "--name", "^Stackel$"});
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  double same = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    Rgb shown = ToRgb({"import", "-window", window}, work_ / "window", kPictureW, kPictureH);
+    // A capture of this size is of a window no longer full screen.
+    if (shown.bytes.size() != static_cast<std::size_t>(kPictureW) * kPictureH * 3) return false;
+    int equal = 0;
+    for (int y = 0; y < kPictureH; ++y) {
+      for (int x = 0; x < kPictureW; ++x) equal += shown.At(x, y) == splash.At(x, y);
+    }
+    same = static_cast<double>(equal) / (kPictureW * kPictureH);
+    return same > 0.99;
+  }, 10s)) << "the window never showed the title screen at its own size; last share " << same;
+
+  Tool({"xdotool", "key", "alt+Return"});
+  EXPECT_TRUE(WaitUntil(fullScreenAsDrawn, 10s)) << "never full screen again";
+  kill(run, SIGTERM);
+  EXPECT_EQ(WaitExit(run, 5s), 0);
+  EXPECT_EQ(ReadFile(trace).find("\"op\":\"KeyPress\""), std::string::npos)
+      << "Alt+Enter reached the program";
 }
 
 TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {

@@ -1,6 +1,6 @@
-// The desktop backend on SDL2: one window, one renderer and one streaming texture that the
-// finished frame is copied into, scaled by a whole factor and centred on black. Events are
-// pumped at every flip and held until the runtime collects them.
+// The desktop backend on SDL2: one window that shows the finished frame scaled by a whole
+// factor and centred on black (desktop_picture.h), flips paced to the refresh, events pumped
+// at every flip and held until the runtime collects them.
 #include "platform/desktop_backend.h"
 
 #include <SDL.h>
@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "platform/desktop_letterbox.h"
 #include "platform/desktop_pacing.h"
+#include "platform/desktop_picture.h"
 #include "platform/desktop_quiet_stderr.h"
 #include "platform/desktop_sound.h"
 #include "platform/kinds.h"
@@ -44,42 +44,6 @@ constexpr unsigned char kLastPrintable = 126;
 std::atomic<bool> closeSignalled{false};
 
 extern "C" void OnCloseSignal(int) { closeSignalled.store(true); }
-
-// The GL name of the string that tells which rasterizer draws.
-constexpr unsigned int kGlRendererName = 0x1F01;
-
-// True for a GL renderer drawn by a software rasterizer (a virtual X server, no GPU driver):
-// there it costs a core to draw one scaled quad, and SDL's own software renderer does the
-// same with a fraction of the time and memory.
-bool RasterizesInSoftware(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
-  if (std::string(info.name).rfind("opengl", 0) != 0) return false;
-  using GetString = const unsigned char* (*)(unsigned int);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (getString == nullptr) return false;
-  const unsigned char* name = getString(kGlRendererName);
-  if (name == nullptr) return false;
-  std::string rasterizer(reinterpret_cast<const char*>(name));
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-    if (rasterizer.find(software) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// The renderer SDL picks, unless that is a GL one rasterized in software; a renderer named in
-// SDL_RENDER_DRIVER is taken as it is.
-SDL_Renderer* OpenRenderer(SDL_Window* window, bool vsync) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr ||
-      !RasterizesInSoftware(renderer)) {
-    return renderer;
-  }
-  SDL_DestroyRenderer(renderer);
-  // Otherwise SDL would hand the software renderer's window surface to GL again.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-}
 
 // SDL's own log lines would only repeat what our one-line messages say.
 void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
@@ -119,18 +83,14 @@ class DesktopBackend final : public Backend {
   void OnText(const SDL_TextInputEvent& text);
   void OnButtonDown(const SDL_MouseButtonEvent& button);
   void ToggleFullScreen();
-  PictureRect PicturePlace() const;
-  void DrawBarsAround(const PictureRect& place);
 
   bool fullScreen_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<DesktopPicture> picture_;
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool displayShown_ = false;
   bool closeRequested_ = false;
-  // What the window shows, and whether it may have lost it (resized, exposed, toggled).
-  std::vector<Pixel> lastShown_;
+  // Whether the window may have lost what it shows (resized, exposed, toggled).
   bool windowChanged_ = true;
   std::deque<InputEvent> pending_;
   std::unique_ptr<FramePacer> pacer_;
@@ -144,6 +104,9 @@ DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.wi
   // Ctrl+C and SIGTERM are ours: they must close the program in every phase, and SDL's
   // handlers would only queue an event that the title screens never look at.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window surface drawn through GL costs a core where GL is rasterized in software; X11's
+  // own shared-memory picture costs next to nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   bool started = false;
   {
     QuietStderr quiet;
@@ -170,8 +133,7 @@ DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.wi
 
 DesktopBackend::~DesktopBackend() {
   Finish();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  picture_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
   sigaction(SIGINT, &previousInt_, nullptr);
@@ -179,7 +141,7 @@ DesktopBackend::~DesktopBackend() {
 }
 
 void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
-  if (renderer_ != nullptr) return;
+  if (picture_ != nullptr) return;
   pictureWidth_ = width;
   pictureHeight_ = height;
   SDL_SetWindowSize(window_, width, height);
@@ -190,19 +152,9 @@ void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
   int display = SDL_GetWindowDisplayIndex(window_);
   bool vsync = SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 &&
                mode.refresh_rate == refresh;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  renderer_ = OpenRenderer(window_, vsync);
-  if (renderer_ == nullptr) throw Failure(std::string(kNoDisplay) + " (" + SDL_GetError() + ")");
-  SDL_RendererInfo info{};
-  if (vsync && (SDL_GetRendererInfo(renderer_, &info) != 0 ||
-                (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0)) {
-    vsync = false;
-  }
-  // The frame's pixels are 0x00RRGGBB, which is this format's memory layout.
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               width, height);
-  if (texture_ == nullptr) throw Failure(std::string("cannot make the display's picture: ") + SDL_GetError());
-  pacer_ = std::make_unique<FramePacer>(refresh, vsync, closeSignalled);
+  picture_ = OpenTexturePicture(window_, width, height, vsync);
+  if (picture_ == nullptr) picture_ = OpenSurfacePicture(window_, width, height);
+  pacer_ = std::make_unique<FramePacer>(refresh, picture_->UsesVsync(), closeSignalled);
 
   if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowWindow(window_);
@@ -210,9 +162,7 @@ void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
   SDL_ShowCursor(SDL_ENABLE);
   SDL_StartTextInput();
   displayShown_ = true;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  picture_->ShowBlack();
 }
 
 void DesktopBackend::RestoreDisplay() {
@@ -221,57 +171,27 @@ void DesktopBackend::RestoreDisplay() {
   SDL_StopTextInput();
   // The desktop's resolution was never changed; leaving full screen gives it back whole.
   SDL_SetWindowFullscreen(window_, 0);
+  // No events are pumped after this: the window manager takes down its frame around the
+  // hidden window, and SDL, looking up that frame for a move it was told of, would meet a
+  // window that is gone, an X error that ends the program with status 1.
   SDL_HideWindow(window_);
-  SDL_PumpEvents();
-}
-
-void DesktopBackend::DrawBarsAround(const PictureRect& place) {
-  // Only the bars are filled: clearing the whole output each frame would double a software
-  // renderer's work, and the picture covers the rest.
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  const SDL_Rect bars[] = {
-      {0, 0, outW, place.y},
-      {0, place.y + place.h, outW, outH - place.y - place.h},
-      {0, place.y, place.x, place.h},
-      {place.x + place.w, place.y, outW - place.x - place.w, place.h},
-  };
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  for (const SDL_Rect& bar : bars) {
-    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
-  }
-}
-
-PictureRect DesktopBackend::PicturePlace() const {
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  return FitPicture(outW, outH, pictureWidth_, pictureHeight_);
 }
 
 void DesktopBackend::Present(const Image& frame, int) {
   PumpEvents();
   sound_.KeepClock();
-  if (renderer_ == nullptr) return;
-  if (frame.width == pictureWidth_ && frame.height == pictureHeight_) {
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(),
-                      frame.width * static_cast<int>(sizeof(Pixel)));
-  }
+  if (picture_ == nullptr) return;
   // A picture that did not change (the title screens hold still) is not drawn again while the
   // window still shows it; the flip still waits for its refresh.
-  if (!windowChanged_ && frame.pixels == lastShown_) {
+  if (!picture_->Draw(frame, windowChanged_)) {
     pacer_->WaitWithoutPresent();
     return;
   }
-  lastShown_ = frame.pixels;
   windowChanged_ = false;
-  PictureRect place = PicturePlace();
-  DrawBarsAround(place);
-  SDL_Rect destination{place.x, place.y, place.w, place.h};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
   pacer_->BeforePresent();
-  SDL_RenderPresent(renderer_);
+  picture_->Show();
   pacer_->AfterPresent();
-  if (pacer_->TakeVsyncLost()) SDL_RenderSetVSync(renderer_, 0);
+  if (pacer_->TakeVsyncLost()) picture_->DropVsync();
 }
 
 std::int32_t DesktopBackend::Ticks() {
@@ -355,12 +275,12 @@ void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
 }
 
 void DesktopBackend::OnButtonDown(const SDL_MouseButtonEvent& button) {
-  if (button.button != SDL_BUTTON_LEFT || renderer_ == nullptr) return;
+  if (button.button != SDL_BUTTON_LEFT || picture_ == nullptr) return;
   // Events come in window coordinates; the picture is placed in output pixels, which differ
   // on a scaled (high-density) desktop.
   int windowW = 0, windowH = 0, outW = 0, outH = 0;
   SDL_GetWindowSize(window_, &windowW, &windowH);
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  picture_->OutputSize(outW, outH);
   if (windowW <= 0 || windowH <= 0) return;
   int outX = static_cast<int>(static_cast<long long>(button.x) * outW / windowW);
   int outY = static_cast<int>(static_cast<long long>(button.y) * outH / windowH);
