@@ -1,5 +1,6 @@
 // The desktop's picture on a GPU renderer: one streaming texture that the finished frame is
 // copied into, drawn scaled by a whole factor and centred on black bars.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,17 @@
 namespace stackel {
 
 namespace {
+
+// Where the kernel lists the GPUs that a driver drives.
+constexpr char kGpuDevices[] = "/dev/dri";
+
+// Without any GPU device every GL renderer is drawn in software, and merely trying one would
+// load a rasterizer of some tens of megabytes that is never used.
+bool HasGpuDevice() {
+  std::error_code error;
+  return std::filesystem::directory_iterator(kGpuDevices, error) !=
+         std::filesystem::directory_iterator();
+}
 
 // The GL name of the string that tells which rasterizer draws.
 constexpr unsigned int kGlRendererName = 0x1F01;
@@ -117,10 +129,12 @@ class TexturePicture final : public DesktopPicture {
 
 std::unique_ptr<DesktopPicture> OpenTexturePicture(SDL_Window* window, int width, int height,
                                                    bool vsync) {
+  bool named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  if (!named && !HasGpuDevice()) return nullptr;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   if (renderer == nullptr) return nullptr;
-  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && RasterizesInSoftware(renderer)) {
+  if (!named && RasterizesInSoftware(renderer)) {
     SDL_DestroyRenderer(renderer);
     return nullptr;
   }
