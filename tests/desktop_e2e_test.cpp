@@ -88,6 +88,8 @@ std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
   return std::nullopt;
 }
 
+// Waits for something the run shows when it is ready. The limits are generous so that a busy
+// machine (or a sanitizer build) does not fail a check; the promptness checks keep their own.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
@@ -141,7 +143,7 @@ class DesktopRun : public ::testing::Test {
     display_ = ":" + number;
     // X11 full screen needs a window manager to honour the request.
     openbox_ = Spawn({"openbox"}, {"DISPLAY=" + display_});
-    WaitUntil([] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; }, 5s);
+    WaitUntil([] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; }, 15s);
   }
 
   static void TearDownTestSuite() {
@@ -161,7 +163,7 @@ class DesktopRun : public ::testing::Test {
   static std::string Tool(const std::vector<std::string>& args) {
     fs::path out = work_ / "tool.out";
     pid_t pid = Spawn(args, {"DISPLAY=" + display_}, out);
-    if (pid < 0 || WaitExit(pid, 10s) != 0) return "";
+    if (pid < 0 || WaitExit(pid, 30s) != 0) return "";
     return ReadFile(out);
   }
 
@@ -239,7 +241,7 @@ TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
   fs::path splashPng = work_ / "splash.png", scenePng = work_ / "scene.png";
   pid_t headless = Spawn({STACKEL_EXECUTABLE, "--headless", "--refresh", kFastRefresh, "--frames", "1300",
                           "--screenshot", "100:" + splashPng.string(), "--screenshot", "1300:" + scenePng.string()});
-  ASSERT_EQ(WaitExit(headless, 20s), 0);
+  ASSERT_EQ(WaitExit(headless, 60s), 0);
   Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
   Rgb scene = ToRgb({"convert", scenePng.string()}, scenePng, kPictureW, kPictureH);
 
@@ -253,9 +255,9 @@ TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
     screen = CaptureScreen();
     asSplash = ShareShownAsDrawn(screen, splash);
     return CentreLit(screen) && BarsBlack(screen) && asSplash > 0.99;
-  }, 10s)) << "the title screen never filled the screen as drawn; last share " << asSplash;
+  }, 30s)) << "the title screen never filled the screen as drawn; last share " << asSplash;
 
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 15s));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
   std::this_thread::sleep_for(300ms);
   screen = CaptureScreen();
   EXPECT_TRUE(BarsBlack(screen));
@@ -265,7 +267,7 @@ TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
   EXPECT_LT(ShareShownAsDrawn(screen, splash), asScene);
 
   Tool({"xdotool", "key", "space"});
-  EXPECT_EQ(WaitExit(run, 20s), 0);
+  EXPECT_EQ(WaitExit(run, 60s), 0);
   std::string written = ReadFile(trace);
   EXPECT_NE(written.find("{\"op\":\"KeyPress\",\"code\":32}"), std::string::npos);
   EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
@@ -275,7 +277,7 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
   fs::path trace = work_ / "click.jsonl";
   pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
   ASSERT_GT(run, 0);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 15s));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
 
   // First on the bar above the picture, then on the middle of her bikini bottoms.
   auto click = [](int pictureX, int pictureY) {
@@ -290,7 +292,7 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
     written = ReadFile(trace);
     std::size_t hit = written.find("\"hit\":true");
     return hit != std::string::npos && written.find("\"text\":\"Stackel =  ", hit) != std::string::npos;
-  }, 5s)) << "no hit on the babe";
+  }, 45s)) << "no hit on the babe";
   std::size_t hit = written.find("\"hit\":true");
   EXPECT_EQ(written.find("\"op\":\"Click\""), written.rfind("\"op\":\"Click\"")) << "the bar took a click";
   int before = LayerShownBefore(written, hit);
@@ -308,7 +310,7 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
   fs::path splashPng = work_ / "splash60.png";
   pid_t headless = Spawn({STACKEL_EXECUTABLE, "--headless", "--frames", "100", "--screenshot",
                           "100:" + splashPng.string()});
-  ASSERT_EQ(WaitExit(headless, 20s), 0);
+  ASSERT_EQ(WaitExit(headless, 60s), 0);
   Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
 
   // At 60 Hz the title screen holds still for twenty seconds, so every toggle redraws it.
@@ -319,7 +321,7 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
     Rgb screen = CaptureScreen();
     return BarsBlack(screen) && ShareShownAsDrawn(screen, splash) > 0.99;
   };
-  ASSERT_TRUE(WaitUntil(fullScreenAsDrawn, 10s)) << "never full screen";
+  ASSERT_TRUE(WaitUntil(fullScreenAsDrawn, 30s)) << "never full screen";
 
   Tool({"xdotool", "key", "alt+Return"});
   std::string window = Tool({"xdotool", "search", "--name", "^Stackel$"});
@@ -336,10 +338,10 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
     }
     same = static_cast<double>(equal) / (kPictureW * kPictureH);
     return same > 0.99;
-  }, 10s)) << "the window never showed the title screen at its own size; last share " << same;
+  }, 30s)) << "the window never showed the title screen at its own size; last share " << same;
 
   Tool({"xdotool", "key", "alt+Return"});
-  EXPECT_TRUE(WaitUntil(fullScreenAsDrawn, 10s)) << "never full screen again";
+  EXPECT_TRUE(WaitUntil(fullScreenAsDrawn, 30s)) << "never full screen again";
   kill(run, SIGTERM);
   EXPECT_EQ(WaitExit(run, 5s), 0);
   EXPECT_EQ(ReadFile(trace).find("\"op\":\"KeyPress\""), std::string::npos)
@@ -351,7 +353,7 @@ TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {
   // At 60 Hz the title screen lasts twenty seconds.
   pid_t run = StartDesktop({}, trace);
   ASSERT_GT(run, 0);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Flip\"") != std::string::npos; }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Flip\"") != std::string::npos; }, 30s));
   auto asked = std::chrono::steady_clock::now();
   kill(run, SIGTERM);
   EXPECT_EQ(WaitExit(run, 5s), 0);
