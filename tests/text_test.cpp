@@ -145,14 +145,17 @@ TEST_F(TextTest, BoldUnderlineAndSizeChangeTheCoveredPixels) {
 
 // A string drawn partly or wholly off the image gives exactly the visible part of the same
 // string drawn whole: a write past the end of a row would show in the next row, and one
-// above or below the image is caught by the sanitizer build.
+// above or below the image is caught by the sanitizer build. The underlined sample has long
+// runs of full coverage, which are filled rather than blended.
 TEST_F(TextTest, TextIsClippedToTheImage) {
-  const std::string status = "Screen Refresh Rate- 60 FPS.  Clicking Lowers 'Stackel' By 1.";
-  const FontSpec font{"Arial", 8, true};
-  constexpr int kWholeX = 20, kWholeY = 20;
-  Image whole = Drawn(text_, status, font, kRed, 600, 60, kWholeX, kWholeY);
-  ASSERT_LT(Changed(whole).right, 599) << "the sample must fit the reference image";
-
+  struct Sample {
+    const char* text;
+    FontSpec font;
+  };
+  const Sample samples[] = {
+      {"Screen Refresh Rate- 60 FPS.  Clicking Lowers 'Stackel' By 1.", {"Arial", 8, true}},
+      {"Welcome To The Program", {"Impact", 20, true, false, true}},
+  };
   struct Placement {
     const char* what;
     int x, y;
@@ -162,18 +165,24 @@ TEST_F(TextTest, TextIsClippedToTheImage) {
       {"past both sides", -50, 5},           {"wholly above", 0, -100},
       {"wholly to the right", 200, 5},       {"far off", INT_MIN, INT_MAX},
   };
+  constexpr int kWholeX = 20, kWholeY = 20;
   constexpr int kWidth = 150, kHeight = 40;
-  for (const Placement& p : placements) {
-    SCOPED_TRACE(p.what);
-    Image image(kWidth, kHeight, kBackground);
-    text_.Draw(image, p.x, p.y, status, font, kRed);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        long long wx = static_cast<long long>(x) - p.x + kWholeX;
-        long long wy = static_cast<long long>(y) - p.y + kWholeY;
-        bool inside = wx >= 0 && wx < whole.width && wy >= 0 && wy < whole.height;
-        Pixel expected = inside ? whole.At(static_cast<int>(wx), static_cast<int>(wy)) : kBackground;
-        ASSERT_EQ(image.At(x, y), expected) << "at " << x << ", " << y;
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(sample.text);
+    Image whole = Drawn(text_, sample.text, sample.font, kRed, 600, 60, kWholeX, kWholeY);
+    ASSERT_LT(Changed(whole).right, 599) << "the sample must fit the reference image";
+    for (const Placement& p : placements) {
+      SCOPED_TRACE(p.what);
+      Image image(kWidth, kHeight, kBackground);
+      text_.Draw(image, p.x, p.y, sample.text, sample.font, kRed);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          long long wx = static_cast<long long>(x) - p.x + kWholeX;
+          long long wy = static_cast<long long>(y) - p.y + kWholeY;
+          bool inside = wx >= 0 && wx < whole.width && wy >= 0 && wy < whole.height;
+          Pixel expected = inside ? whole.At(static_cast<int>(wx), static_cast<int>(wy)) : kBackground;
+          ASSERT_EQ(image.At(x, y), expected) << "at " << x << ", " << y;
+        }
       }
     }
   }
