@@ -79,6 +79,8 @@ TEST(Blit, StretchTakesTheNearestSourcePixel) {
       {"RowsOnly", {0, 0, 10, 4}, {5, 1, 15, 10}},
       {"ColumnsOnly", {0, 3, 10, 7}, {1, 2, 24, 6}},
       {"OnePixelSpread", {4, 4, 5, 5}, {0, 0, 9, 7}},
+      // Eight destination pixels span 17 source columns, more than the vector path loads.
+      {"ShrinkBelowHalf", {0, 0, 100, 100}, {2, 3, 45, 40}},
   };
   const Image src = Pattern(100, 100);
   for (const Case& c : cases) {
