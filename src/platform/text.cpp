@@ -232,7 +232,9 @@ Rendered CoverageOf(SDL_Surface* surface, Pixel color) {
 // Each channel of a covered pixel becomes (t + (t >> 8)) >> 8 with
 // t = d (255 - a) + c a + 128, which rounds (d (255 - a) + c a) / 255 exactly and stays
 // below 65536. The kernels work it out as t = (255 c + 128) + (d - c) (255 - a) in 16-bit
-// lanes: the product wraps, the sum does not, so t comes out the same.
+// lanes: the product wraps, the sum does not, so t comes out the same. For t below 65536,
+// (t + (t >> 8)) >> 8 is the high half of t * 257, one multiply instead of three steps.
+constexpr std::int16_t kDivide = 257;
 std::uint32_t BlendChannel(std::uint32_t d, std::uint32_t c, std::uint32_t uncovered) {
   const std::uint32_t t = d * uncovered + c * (kFull - uncovered) + 128;
   return (t + (t >> 8)) >> 8;
@@ -263,9 +265,10 @@ void BlendGroupsSse2(Pixel* row, std::int64_t left, std::int64_t width, const Bl
   const __m128i colors = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
   const __m128i base = _mm_add_epi16(_mm_mullo_epi16(colors, _mm_set1_epi16(kFull)), _mm_set1_epi16(128));
   const __m128i channelsOnly = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i divide = _mm_set1_epi16(kDivide);
   auto mix = [&](__m128i d, __m128i keep) {
     __m128i t = _mm_add_epi16(base, _mm_mullo_epi16(_mm_sub_epi16(d, colors), keep));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(t, divide);
   };
   for (std::size_t k = 0; k < count; ++k) {
     const BlendGroup& group = groups[k];
@@ -294,7 +297,7 @@ void BlendGroupsSse2(Pixel* row, std::int64_t left, std::int64_t width, const Bl
 __attribute__((target("avx2"), always_inline)) inline __m256i MixAvx2(__m256i d, __m256i keep, __m256i colors,
                                                                       __m256i base) {
   __m256i t = _mm256_add_epi16(base, _mm256_mullo_epi16(_mm256_sub_epi16(d, colors), keep));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(kDivide));
 }
 
 // The same with AVX2, a group at a time. The lane of each pixel's fourth byte is given 0
