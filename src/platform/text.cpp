@@ -378,36 +378,36 @@ struct TextRenderer::Impl {
     TTF_Quit();
   }
 
-  const FaceChoice& Face(const FontSpec& spec) {
-    std::string key = spec.name + (spec.bold ? "|b" : "|r") + (spec.italic ? "i" : "u");
+  const FaceChoice& Face(const FontSpec& wanted) {
+    std::string key = wanted.name + (wanted.bold ? "|b" : "|r") + (wanted.italic ? "i" : "u");
     auto found = faces.find(key);
     if (found != faces.end()) return found->second;
 
     InitFontconfigOnce();
-    const char* family = spec.name.c_str();
-    int weight = spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    const char* family = wanted.name.c_str();
+    int weight = wanted.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
     int width = 0;
     for (const Substitute& s : kSubstitutes) {
-      if (spec.name == s.name) {
+      if (wanted.name == s.name) {
         family = s.family;
         weight = s.weight;
         width = s.width;
       }
     }
-    int slant = spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+    int slant = wanted.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
     FaceChoice choice = MatchFace(family, weight, slant, width);
     if (choice.file.empty()) choice = MatchFace(kGenericFamily, weight, slant, width);
-    if (choice.file.empty()) throw Failure("text: no face found for font \"" + spec.name + "\"");
+    if (choice.file.empty()) throw Failure("text: no face found for font \"" + wanted.name + "\"");
     return faces.emplace(key, choice).first->second;
   }
 
-  TTF_Font* Font(const FontSpec& spec) {
-    const FaceChoice& face = Face(spec);
+  TTF_Font* Font(const FontSpec& wanted) {
+    const FaceChoice& face = Face(wanted);
     int style = TTF_STYLE_NORMAL;
-    if (spec.bold && !face.bold) style |= TTF_STYLE_BOLD;
-    if (spec.italic && !face.italic) style |= TTF_STYLE_ITALIC;
-    if (spec.underline) style |= TTF_STYLE_UNDERLINE;
-    FontKey key{face.file, face.index, WholePoints(spec.size), style};
+    if (wanted.bold && !face.bold) style |= TTF_STYLE_BOLD;
+    if (wanted.italic && !face.italic) style |= TTF_STYLE_ITALIC;
+    if (wanted.underline) style |= TTF_STYLE_UNDERLINE;
+    FontKey key{face.file, face.index, WholePoints(wanted.size), style};
     auto found = fonts.find(key);
     if (found != fonts.end()) return found->second;
 
@@ -421,8 +421,8 @@ struct TextRenderer::Impl {
     return font;
   }
 
-  const Rendered& Render(const std::string& text, const FontSpec& spec, Pixel color) {
-    RenderKey key{spec, color, text};
+  const Rendered& Render(const std::string& text, const FontSpec& wanted, Pixel color) {
+    RenderKey key{wanted, color, text};
     auto found = renderedIndex.find(key);
     if (found != renderedIndex.end()) {
       rendered.splice(rendered.begin(), rendered, found->second);
@@ -432,7 +432,7 @@ struct TextRenderer::Impl {
     Rendered bitmap;
     bitmap.color = color;
     // An empty string has no width and draws nothing, but its face must still exist.
-    TTF_Font* font = Font(spec);
+    TTF_Font* font = Font(wanted);
     if (!text.empty()) {
       SDL_Color fg{static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8), static_cast<Uint8>(color),
                    255};
