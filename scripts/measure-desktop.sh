@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Xvfb, openbox and xdotool come with the test set-up, which also builds build/stackel.
+bash scripts/setup.sh test >/dev/null
 binary="${1:-build/stackel}"
 work="$(mktemp -d)"
 pids=()

@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The Debian packages (Google Benchmark, pixman and SDL2 for the peers, time) come with the
+# test set-up.
+bash scripts/setup.sh test >/dev/null
+
 build=build-bench
 jobs="$(nproc)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTACKEL_BENCH=ON -DSTACKEL_TESTS=OFF >/dev/null

@@ -3,7 +3,8 @@
 # root) and builds it into build/. Usage: scripts/setup.sh [run|test]
 #   run  - what building and running the demo needs
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
-#          ImageMagick, clang for the fuzzers, pixman and Google Benchmark for the benchmark)
+#          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
+#          benchmark)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ profile="${1:-run}"
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
           libpng-dev libgtest-dev fonts-dejavu-core fonts-liberation)
 if [[ "$profile" == test ]]; then
-  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev)
+  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev time)
 fi
 
 missing=()
