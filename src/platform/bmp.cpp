@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/asset_file.h"
 #include "platform/kinds.h"
 
 namespace stackel {
@@ -336,17 +337,6 @@ Image DecodeBmp(std::span<const std::uint8_t> bytes) {
   return img;
 }
 
-Image LoadBmpFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw Failure("cannot load " + path + ": cannot open the file");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-  if (file.bad()) throw Failure("cannot load " + path + ": cannot read the file");
-  try {
-    return DecodeBmp(bytes);
-  } catch (const Failure& failure) {
-    throw Failure("cannot load " + path + ": " + failure.what());
-  }
-}
+Image LoadBmpFile(const std::string& path) { return DecodeAssetFile(path, DecodeBmp); }
 
 }  // namespace stackel

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/asset_file.h"
 #include "platform/kinds.h"
 
 namespace stackel {
@@ -163,18 +164,7 @@ PcmSound DecodeWav(std::span<const std::uint8_t> bytes) {
   return sound;
 }
 
-PcmSound LoadWavFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw Failure("cannot load " + path + ": cannot open the file");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-  if (file.bad()) throw Failure("cannot load " + path + ": cannot read the file");
-  try {
-    return DecodeWav(bytes);
-  } catch (const Failure& failure) {
-    throw Failure("cannot load " + path + ": " + failure.what());
-  }
-}
+PcmSound LoadWavFile(const std::string& path) { return DecodeAssetFile(path, DecodeWav); }
 
 namespace {
 
