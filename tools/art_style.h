@@ -58,6 +58,15 @@ inline Colour Mix(Colour a, Colour b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+// Fills the current path with one colour and outlines it in ink.
+inline void FillFlatAndOutline(cairo_t* cr, Colour fill, double outline) {
+  SetColour(cr, fill);
+  cairo_fill_preserve(cr);
+  SetColour(cr, palette::kInk);
+  cairo_set_line_width(cr, outline);
+  cairo_stroke(cr);
+}
+
 // Fills the current path with a light-from-upper-left gradient across the given box and
 // strokes it with the ink outline; the path is consumed.
 void FillShadedAndOutline(cairo_t* cr, Colour light, Colour dark, double x0, double y0, double x1,

@@ -189,11 +189,7 @@ void DrawBikiniBottoms(cairo_t* cr, const Skeleton& s) {
   cairo_curve_to(cr, p.x + 14, p.y + 13, p.x + 7, p.y + 22, p.x, p.y + 24);
   cairo_curve_to(cr, p.x - 7, p.y + 22, p.x - 14, p.y + 13, p.x - 24, p.y + 9);
   cairo_close_path(cr);
-  SetColour(cr, kBikini);
-  cairo_fill_preserve(cr);
-  SetColour(cr, palette::kInk);
-  cairo_set_line_width(cr, kOutlineWidth);
-  cairo_stroke(cr);
+  FillFlatAndOutline(cr, kBikini, kOutlineWidth);
   cairo_move_to(cr, p.x - 24, p.y + 1);
   cairo_curve_to(cr, p.x - 10, p.y + 4, p.x + 10, p.y + 4, p.x + 24, p.y + 1);
   SetColour(cr, kBikiniLight);
@@ -229,11 +225,7 @@ void DrawBikiniTop(cairo_t* cr, const Skeleton& s) {
   cairo_curve_to(cr, 16, -23, 6, -25, 0, -28);
   cairo_curve_to(cr, -6, -25, -16, -23, -30, -27);
   cairo_close_path(cr);
-  SetColour(cr, kBikini);
-  cairo_fill_preserve(cr);
-  SetColour(cr, palette::kInk);
-  cairo_set_line_width(cr, kOutlineWidth);
-  cairo_stroke(cr);
+  FillFlatAndOutline(cr, kBikini, kOutlineWidth);
   cairo_move_to(cr, -24, -38);
   cairo_curve_to(cr, -14, -35, -8, -36, -3, -34);
   cairo_move_to(cr, 24, -38);
@@ -246,11 +238,7 @@ void DrawBikiniTop(cairo_t* cr, const Skeleton& s) {
   cairo_translate(cr, s.waist.x, s.waist.y);
   cairo_rotate(cr, s.upperLean * kDegrees);
   cairo_arc(cr, 0, -33, 4, 0, kTau);
-  SetColour(cr, kBikini);
-  cairo_fill_preserve(cr);
-  SetColour(cr, palette::kInk);
-  cairo_set_line_width(cr, kFineLineWidth);
-  cairo_stroke(cr);
+  FillFlatAndOutline(cr, kBikini, kFineLineWidth);
   cairo_restore(cr);
 }
 
@@ -285,11 +273,7 @@ void DrawEye(cairo_t* cr, double x, double y, const BabePose& p) {
   cairo_scale(cr, 1, 1.25);
   cairo_arc(cr, 0, 0, 4.6, 0, kTau);
   cairo_restore(cr);
-  SetColour(cr, palette::kEyeWhite);
-  cairo_fill_preserve(cr);
-  SetColour(cr, palette::kInk);
-  cairo_set_line_width(cr, 1.2);
-  cairo_stroke(cr);
+  FillFlatAndOutline(cr, palette::kEyeWhite, 1.2);
   const double ix = x + p.gazeX * 1.8, iy = y + p.gazeY * 2.0;
   cairo_arc(cr, ix, iy, 3.0, 0, kTau);
   SetColour(cr, palette::kEyeIris);

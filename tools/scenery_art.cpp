@@ -217,11 +217,7 @@ void DrawLegend(cairo_t* cr, const char* text, double cx, double baseline, doubl
   cairo_text_extents(cr, text, &extents);
   cairo_move_to(cr, cx - extents.width / 2 - extents.x_bearing, baseline);
   cairo_text_path(cr, text);
-  SetColour(cr, fill);
-  cairo_fill_preserve(cr);
-  SetColour(cr, palette::kInk);
-  cairo_set_line_width(cr, kFineLineWidth);
-  cairo_stroke(cr);
+  FillFlatAndOutline(cr, fill, kFineLineWidth);
 }
 
 }  // namespace
