@@ -44,17 +44,16 @@ void PixmanFrame(benchmark::State& state, Pictures which) {
   std::vector<std::unique_ptr<PixmanPicture>> sprites;
   for (const FrameBlit& blit : frame.blits) {
     const Image& picture = *blit.picture;
-    sprites.push_back(std::make_unique<PixmanPicture>(picture.width, picture.height, PIXMAN_a8r8g8b8,
-                                                      KeyAsAlpha(picture)));
+    sprites.push_back(
+        std::make_unique<PixmanPicture>(picture.width, picture.height, PIXMAN_a8r8g8b8, KeyAsAlpha(picture)));
     if (blit.Stretched()) {
       // The transform maps destination pixels back into the source picture.
       pixman_transform_t scale;
-      pixman_transform_init_scale(
-          &scale,
-          pixman_double_to_fixed(double(blit.source.right - blit.source.left) /
-                                 (blit.destination.right - blit.destination.left)),
-          pixman_double_to_fixed(double(blit.source.bottom - blit.source.top) /
-                                 (blit.destination.bottom - blit.destination.top)));
+      pixman_transform_init_scale(&scale,
+                                  pixman_double_to_fixed(double(blit.source.right - blit.source.left) /
+                                                         (blit.destination.right - blit.destination.left)),
+                                  pixman_double_to_fixed(double(blit.source.bottom - blit.source.top) /
+                                                         (blit.destination.bottom - blit.destination.top)));
       pixman_image_set_transform(sprites.back()->image, &scale);
       pixman_image_set_filter(sprites.back()->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
     }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "platform/bmp.h"
+#include "platform/formats/bmp.h"
 #include "support/program_fixture.h"
 
 namespace stackel::bench {
@@ -47,7 +47,8 @@ std::unique_ptr<SceneFrame> LoadFrame(Pictures which) {
   const auto ballHigh = static_cast<Number>(RoundHalfEven(f.BallSize * static_cast<float>(f.aHigh)));
   const FrameBlit backdrop{&frame->backdrop, Placed(f.eLeft, f.eTop, f.eWide, f.eHigh.value()),
                            Whole(frame->backdrop)};
-  const FrameBlit rocks{&frame->rocks, Placed(f.dLeft, f.dTop, f.dWide, f.dHigh.value()), Whole(frame->rocks)};
+  const FrameBlit rocks{&frame->rocks, Placed(f.dLeft, f.dTop, f.dWide, f.dHigh.value()),
+                        Whole(frame->rocks)};
   const FrameBlit sign{&frame->sign, Placed(f.cLeft, f.cTop, f.cWide, f.cHigh.value()), Whole(frame->sign)};
   const FrameBlit babe{&frame->babe, Placed(f.bLeft, f.bTop, f.bWide, f.bHigh), Whole(frame->babe)};
   const FrameBlit ball{&frame->ball, Placed(f.aLeft, f.aTop, ballWide, ballHigh), Whole(frame->ball)};

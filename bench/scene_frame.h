@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/form1.h"
-#include "platform/blit.h"
-#include "platform/pixels.h"
+#include "platform/engine/pixels.h"
+#include "platform/raster/blit.h"
 #include "render/screen_text.h"
 
 namespace stackel::bench {

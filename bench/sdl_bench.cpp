@@ -15,7 +15,8 @@ namespace {
 
 // Our pixels are 0x00RRGGBB, which is SDL's RGB888 layout.
 SDL_Surface* SurfaceOf(const Image& picture) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_RGB888);
   if (surface == nullptr) throw Failure(std::string("SDL_CreateRGBSurfaceWithFormat: ") + SDL_GetError());
   for (int y = 0; y < picture.height; ++y) {
     std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,

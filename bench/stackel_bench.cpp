@@ -3,10 +3,10 @@
 // it the stretched ball against a plain keyed blit of as many pixels, and the HUD's texts alone.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "scene_frame.h"
 #include "support/program_fixture.h"
@@ -23,7 +23,8 @@ void LoadSceneSurfaces(testing::HeadlessProgram& program) {
   DDSURFACEDESC2 desc;
   desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
   desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-  const DDCOLORKEY key{static_cast<std::int32_t>(render::kKeyGreen), static_cast<std::int32_t>(render::kKeyGreen)};
+  const DDCOLORKEY key{static_cast<std::int32_t>(render::kKeyGreen),
+                       static_cast<std::int32_t>(render::kKeyGreen)};
   auto load = [&](const std::string& name, Number wide, Number high) {
     desc.dwWidth = static_cast<std::int32_t>(wide);
     desc.dwHeight = static_cast<std::int32_t>(high);
@@ -101,7 +102,8 @@ void FrameBlitAlone(benchmark::State& state, std::size_t index, bool copyOnly) {
   for (auto _ : state) {
     if (copyOnly) {
       for (int y = 0; y < d.bottom - d.top; ++y) {
-        std::memcpy(back.Row(d.top + y) + d.left, blit.picture->Row(blit.source.top + y) + blit.source.left, rowBytes);
+        std::memcpy(back.Row(d.top + y) + d.left, blit.picture->Row(blit.source.top + y) + blit.source.left,
+                    rowBytes);
       }
     } else {
       Blit(back, d, *blit.picture, blit.source, kKey);
@@ -132,7 +134,8 @@ struct HudDraw {
 // drawn in, so the benchmark draws exactly what the compositor draws.
 std::vector<HudDraw> RecordHudTexts() {
   const std::string tracePath =
-      (std::filesystem::temp_directory_path() / ("stackel-bench-" + std::to_string(::getpid()) + ".trace")).string();
+      (std::filesystem::temp_directory_path() / ("stackel-bench-" + std::to_string(::getpid()) + ".trace"))
+          .string();
   std::vector<HudDraw> draws;
   {
     Options options;
@@ -153,8 +156,8 @@ std::vector<HudDraw> RecordHudTexts() {
     } else if (op == "SetForeColor") {
       color = PixelFromColor(record.Int("color"));
     } else if (op == "DrawText") {
-      draws.push_back(HudDraw{font, color, static_cast<int>(record.Int("x")), static_cast<int>(record.Int("y")),
-                              record.Str("text")});
+      draws.push_back(HudDraw{font, color, static_cast<int>(record.Int("x")),
+                              static_cast<int>(record.Int("y")), record.Str("text")});
     }
   }
   std::filesystem::remove(tracePath);

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "core/form1.h"
-#include "platform/desktop_backend.h"
-#include "platform/headless_backend.h"
-#include "platform/options.h"
-#include "platform/runtime.h"
+#include "platform/backends/desktop/desktop_backend.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/engine/runtime.h"
 
 int main(int argc, char** argv) {
   using namespace stackel;

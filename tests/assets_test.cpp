@@ -27,7 +27,9 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 std::uint32_t U16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return U16(b, at) | (U16(b, at + 2) << 16);
+}
 
 struct Picture {
   int width = 0, height = 0;
@@ -60,7 +62,8 @@ Picture LoadPicture(const std::string& name) {
   for (int y = 0; y < p.height; ++y) {
     const std::uint8_t* row = b.data() + 54 + stride * (p.height - 1 - y);
     for (int x = 0; x < p.width; ++x)
-      p.pixels[static_cast<std::size_t>(y) * p.width + x] = (row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x];
+      p.pixels[static_cast<std::size_t>(y) * p.width + x] =
+          (row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x];
   }
   return p;
 }
@@ -131,7 +134,8 @@ TEST(AssetPictures, SpritesSitWhereTheSceneDrawsThem) {
 
   // The rocks hide the ball: a solid pile that runs on to the screen's right edge.
   const Picture rocks = LoadPicture("rocks.bmp");
-  const auto solid = std::count_if(rocks.pixels.begin(), rocks.pixels.end(), [](std::uint32_t p) { return p != kKey; });
+  const auto solid =
+      std::count_if(rocks.pixels.begin(), rocks.pixels.end(), [](std::uint32_t p) { return p != kKey; });
   EXPECT_GT(static_cast<double>(solid) / rocks.pixels.size(), 0.7);
   int rightEdge = 0;
   for (int y = 0; y < rocks.height; ++y) rightEdge += rocks.At(rocks.width - 1, y) != kKey;
@@ -142,7 +146,8 @@ TEST(AssetPictures, BallFramesAreAllDifferentSoTheSpinNeverStalls) {
   std::vector<Picture> frames;
   for (int i = 0; i <= 14; ++i) frames.push_back(LoadPicture("ball" + std::to_string(i) + ".bmp"));
   for (int a = 0; a < 15; ++a)
-    for (int b = a + 1; b < 15; ++b) EXPECT_NE(frames[a].pixels, frames[b].pixels) << "frames " << a << " and " << b;
+    for (int b = a + 1; b < 15; ++b)
+      EXPECT_NE(frames[a].pixels, frames[b].pixels) << "frames " << a << " and " << b;
 }
 
 TEST(AssetPictures, BikiniBottomsStayInsideTheClickRegionInEveryPose) {
@@ -235,7 +240,8 @@ Sound LoadSound(const std::string& name) {
   EXPECT_EQ(U32(b, 28), static_cast<std::uint32_t>(2 * s.channels * s.rate)) << "bytes per second";
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
   EXPECT_EQ(U32(b, 40), b.size() - 44);
-  for (std::size_t at = 44; at + 1 < b.size(); at += 2) s.samples.push_back(static_cast<std::int16_t>(U16(b, at)));
+  for (std::size_t at = 44; at + 1 < b.size(); at += 2)
+    s.samples.push_back(static_cast<std::int16_t>(U16(b, at)));
   return s;
 }
 
@@ -250,7 +256,12 @@ TEST(AssetSounds, AreAudibleUnclippedAndOfTheirLength) {
     int index;
     double minSeconds, maxSeconds;
   };
-  for (const SoundCase& c : {SoundCase{0, 2, 15}, {1, 0.1, 1}, {2, 0.1, 1}, {3, 0.1, 1}, {4, 0.1, 1}, {5, 0.1, 1},
+  for (const SoundCase& c : {SoundCase{0, 2, 15},
+                             {1, 0.1, 1},
+                             {2, 0.1, 1},
+                             {3, 0.1, 1},
+                             {4, 0.1, 1},
+                             {5, 0.1, 1},
                              {6, 0.2, 1.5}}) {
     const std::string name = "sound" + std::to_string(c.index) + ".wav";
     SCOPED_TRACE(name);

@@ -1,6 +1,6 @@
 // The blitter and the PNG writer: keyed copies across the vector widths, the stretch
 // formula pixel by pixel, rectangles that must draw nothing, fills, scaling and PNG files.
-#include "platform/blit.h"
+#include "platform/raster/blit.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "platform/kinds.h"
-#include "platform/png_writer.h"
+#include "platform/engine/checked_values.h"
+#include "platform/formats/png_writer.h"
 
 namespace stackel {
 namespace {
@@ -211,8 +211,7 @@ TEST_F(PngTest, FailuresNameTheFile) {
       WritePng(path, img);
       ADD_FAILURE() << path << " written";
     } catch (const Failure& failure) {
-      EXPECT_EQ(std::string(failure.what()).rfind("cannot write " + path + ": ", 0), 0u)
-          << failure.what();
+      EXPECT_EQ(std::string(failure.what()).rfind("cannot write " + path + ": ", 0), 0u) << failure.what();
     }
   }
 }

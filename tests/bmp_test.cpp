@@ -1,6 +1,6 @@
 // The BMP loader: every layout decodes to the same known picture, and every malformed file
 // is refused with its reason instead of giving pixels.
-#include "platform/bmp.h"
+#include "platform/formats/bmp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "platform/kinds.h"
+#include "platform/engine/checked_values.h"
 #include "support/bmp_fixtures.h"
 
 namespace stackel {
@@ -20,7 +20,6 @@ using testing::BmpCoding;
 using testing::BmpHeader;
 using testing::BmpVariant;
 using testing::EncodeBmp;
-using testing::PutLe;
 using testing::kBmpBitCountAt;
 using testing::kBmpColoursUsedAt;
 using testing::kBmpCompressionAt;
@@ -29,6 +28,7 @@ using testing::kBmpHeaderSizeAt;
 using testing::kBmpHeightAt;
 using testing::kBmpInfoMasksAt;
 using testing::kBmpWidthAt;
+using testing::PutLe;
 
 // Channels from {0, 8, 16, 239, 247, 255} survive 5- and 6-bit fields unchanged, so one
 // picture serves every layout. Colour 0 is black, which run-length files leave unwritten.
@@ -40,11 +40,7 @@ constexpr Pixel kColours[16] = {0x000000, 0x00FF00, 0xFF0000, 0x0000FF, 0xFFFFFF
 // pixels give an end of line (bottom row), a jump within a row, a jump across rows and an
 // early end of the bitmap (top row).
 constexpr const char* kGrid[5] = {
-    "0000000",
-    "00000CD",
-    "9AB0000",
-    "5667078",
-    "1112340",
+    "0000000", "00000CD", "9AB0000", "5667078", "1112340",
 };
 
 // The picture with colour indices taken modulo colourCount, for palettes too small for 16.
@@ -86,32 +82,35 @@ const ValidCase kValidCases[] = {
     {"Bits1", Variant(1, BmpHeader::kInfo), 2},
     {"Bits1TopDown", With(Variant(1, BmpHeader::kInfo), [](auto& v) { v.topDown = true; }), 2},
     {"Bits4", Variant(4, BmpHeader::kInfo), 16},
-    {"Bits4ShortPalette", With(Variant(4, BmpHeader::kInfo), [](auto& v) { v.paletteSize = 6; }),
-     6},
+    {"Bits4ShortPalette", With(Variant(4, BmpHeader::kInfo), [](auto& v) { v.paletteSize = 6; }), 6},
     {"Bits8", Variant(8, BmpHeader::kInfo), 16},
-    {"Bits8ShortPalette",
-     With(Variant(8, BmpHeader::kInfo), [](auto& v) { v.paletteSize = 16; }), 16},
+    {"Bits8ShortPalette", With(Variant(8, BmpHeader::kInfo), [](auto& v) { v.paletteSize = 16; }), 16},
     {"Bits8TopDown", With(Variant(8, BmpHeader::kInfo), [](auto& v) { v.topDown = true; }), 16},
     {"Core1", Variant(1, BmpHeader::kCore), 2},
     {"Core4", Variant(4, BmpHeader::kCore), 16},
     {"Core8", Variant(8, BmpHeader::kCore), 16},
-    {"Core8ShortPalette",
-     With(Variant(8, BmpHeader::kCore), [](auto& v) { v.paletteSize = 16; }), 16},
+    {"Core8ShortPalette", With(Variant(8, BmpHeader::kCore), [](auto& v) { v.paletteSize = 16; }), 16},
     {"Core24", Variant(24, BmpHeader::kCore), 16},
     {"Bits16Default555", Variant(16, BmpHeader::kInfo), 16},
     {"Bits16Default555AlphaBitIgnored",
      With(Variant(16, BmpHeader::kInfo), [](auto& v) { v.extraBits = 0x8000; }), 16},
-    {"Bits16Fields565", With(Variant(16, BmpHeader::kInfo, BmpCoding::kBitFields),
-                             [](auto& v) { v.masks = k565; }),
+    {"Bits16Fields565",
+     With(Variant(16, BmpHeader::kInfo, BmpCoding::kBitFields), [](auto& v) { v.masks = k565; }), 16},
+    {"Bits16FieldsBgr555V3",
+     With(Variant(16, BmpHeader::kV3, BmpCoding::kBitFields),
+          [](auto& v) {
+            v.masks = kBgr555;
+            v.extraBits = 0x8000;
+          }),
      16},
-    {"Bits16FieldsBgr555V3", With(Variant(16, BmpHeader::kV3, BmpCoding::kBitFields),
-                                  [](auto& v) { v.masks = kBgr555; v.extraBits = 0x8000; }),
-     16},
-    {"Bits16Fields565V4", With(Variant(16, BmpHeader::kV4, BmpCoding::kBitFields),
-                               [](auto& v) { v.masks = k565; }),
-     16},
-    {"Bits16Fields565V5TopDown", With(Variant(16, BmpHeader::kV5, BmpCoding::kBitFields),
-                                      [](auto& v) { v.masks = k565; v.topDown = true; }),
+    {"Bits16Fields565V4",
+     With(Variant(16, BmpHeader::kV4, BmpCoding::kBitFields), [](auto& v) { v.masks = k565; }), 16},
+    {"Bits16Fields565V5TopDown",
+     With(Variant(16, BmpHeader::kV5, BmpCoding::kBitFields),
+          [](auto& v) {
+            v.masks = k565;
+            v.topDown = true;
+          }),
      16},
     {"Bits24", Variant(24, BmpHeader::kInfo), 16},
     {"Bits24TopDown", With(Variant(24, BmpHeader::kInfo), [](auto& v) { v.topDown = true; }), 16},
@@ -119,18 +118,21 @@ const ValidCase kValidCases[] = {
     {"Bits24V3", Variant(24, BmpHeader::kV3), 16},
     {"Bits24V4", Variant(24, BmpHeader::kV4), 16},
     {"Bits24V5", Variant(24, BmpHeader::kV5), 16},
-    {"Bits32AlphaIgnored",
-     With(Variant(32, BmpHeader::kInfo), [](auto& v) { v.extraBits = 0xFF000000; }), 16},
+    {"Bits32AlphaIgnored", With(Variant(32, BmpHeader::kInfo), [](auto& v) { v.extraBits = 0xFF000000; }),
+     16},
     {"Bits32Fields", Variant(32, BmpHeader::kInfo, BmpCoding::kBitFields), 16},
-    {"Bits32FieldsRgbaV4", With(Variant(32, BmpHeader::kV4, BmpCoding::kBitFields),
-                                [](auto& v) { v.masks = kRgbaOrder; v.extraBits = 0x7F; }),
+    {"Bits32FieldsRgbaV4",
+     With(Variant(32, BmpHeader::kV4, BmpCoding::kBitFields),
+          [](auto& v) {
+            v.masks = kRgbaOrder;
+            v.extraBits = 0x7F;
+          }),
      16},
     {"Rle8", Variant(8, BmpHeader::kInfo, BmpCoding::kRunLength), 16},
     {"Rle8V5", Variant(8, BmpHeader::kV5, BmpCoding::kRunLength), 16},
     {"Rle4", Variant(4, BmpHeader::kInfo, BmpCoding::kRunLength), 16},
-    {"Rle4ShortPalette", With(Variant(4, BmpHeader::kInfo, BmpCoding::kRunLength),
-                              [](auto& v) { v.paletteSize = 6; }),
-     6},
+    {"Rle4ShortPalette",
+     With(Variant(4, BmpHeader::kInfo, BmpCoding::kRunLength), [](auto& v) { v.paletteSize = 6; }), 6},
 };
 
 void ExpectSameImage(const Image& expected, const Image& actual) {
@@ -168,13 +170,14 @@ TEST(BmpRunLength, ClipsRunsPastTheEdgesAndLeavesSkippedPixelsBlack) {
       // A jump above the top row ends the picture.
       {"JumpPastTop", {1, 2, 0, 2, 0, 9, 1, 1, 0, 1}, {0, 0, 0, 0x00FF00, 0, 0}},
       // The stream ends after the last row without an end-of-bitmap code.
-      {"NoEndOfBitmapAfterLastRow", {3, 1, 0, 0, 3, 2, 0, 0},
+      {"NoEndOfBitmapAfterLastRow",
+       {3, 1, 0, 0, 3, 2, 0, 0},
        {0x00FF00, 0x00FF00, 0x00FF00, 0xFF0000, 0xFF0000, 0xFF0000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto variant = With(Variant(8, BmpHeader::kInfo, BmpCoding::kRunLength),
-                        [](auto& v) { v.paletteSize = 3; });
+    auto variant =
+        With(Variant(8, BmpHeader::kInfo, BmpCoding::kRunLength), [](auto& v) { v.paletteSize = 3; });
     auto bytes = testing::BmpWithPixelData(variant, 3, 2, palette, c.stream);
     Image img = DecodeBmp(bytes);
     EXPECT_EQ(img.pixels, c.expected);
@@ -221,15 +224,12 @@ const InvalidCase kInvalidCases[] = {
     {"TruncatedInFileHeader", [] { return Truncated(k8Bit, 10); }, "truncated header"},
     {"TruncatedInInfoHeader", [] { return Truncated(k8Bit, 30); }, "truncated header"},
     {"TruncatedInPalette", [] { return Truncated(k8Bit, 14 + 40 + 100); }, "truncated palette"},
-    {"TruncatedInPixels", [] { return Truncated(k8Bit, k8BitDataAt + 20); },
-     "truncated pixel data"},
-    {"TruncatedByOneByte",
-     [] { return Truncated(Variant(32, BmpHeader::kInfo), 14 + 40 + 7 * 5 * 4 - 1); },
+    {"TruncatedInPixels", [] { return Truncated(k8Bit, k8BitDataAt + 20); }, "truncated pixel data"},
+    {"TruncatedByOneByte", [] { return Truncated(Variant(32, BmpHeader::kInfo), 14 + 40 + 7 * 5 * 4 - 1); },
      "truncated pixel data"},
     {"TruncatedRunLength", [] { return Truncated(kRle8, Encoded(kRle8).size() - 6); },
      "truncated pixel data"},
-    {"PixelsOffsetPastEnd", [] { return Patched(kBmpDataOffsetAt, 100000); },
-     "truncated pixel data"},
+    {"PixelsOffsetPastEnd", [] { return Patched(kBmpDataOffsetAt, 100000); }, "truncated pixel data"},
     {"PixelsOffsetInHeader", [] { return Patched(kBmpDataOffsetAt, 20); }, "into the header"},
     {"EmbeddedJpeg", [] { return Patched(kBmpCompressionAt, 4); }, "JPEG"},
     {"EmbeddedPng", [] { return Patched(kBmpCompressionAt, 5); }, "PNG"},
@@ -238,12 +238,12 @@ const InvalidCase kInvalidCases[] = {
     {"UnsupportedBitCount", [] { return Patched(kBmpBitCountAt, 7, 2); }, "bit count 7"},
     {"BitFieldsAt24Bits", [] { return Patched(kBmpCompressionAt, 3); }, "16 or 32 bits"},
     {"RunLengthAt24Bits", [] { return Patched(kBmpCompressionAt, 1); }, "RLE8 needs 8 bits"},
-    {"RunLengthTopDown",
-     [] { return Encoded(With(kRle8, [](auto& v) { v.topDown = true; })); }, "top-down"},
+    {"RunLengthTopDown", [] { return Encoded(With(kRle8, [](auto& v) { v.topDown = true; })); }, "top-down"},
     {"MaskNotContiguous",
      [] {
-       return Encoded(With(Variant(16, BmpHeader::kInfo, BmpCoding::kBitFields),
-                           [](auto& v) { v.masks = {0xF800, 0x05E0, 0x001F}; }));
+       return Encoded(With(Variant(16, BmpHeader::kInfo, BmpCoding::kBitFields), [](auto& v) {
+         v.masks = {0xF800, 0x05E0, 0x001F};
+       }));
      },
      "not contiguous"},
     {"MaskWiderThanPixel",
@@ -257,8 +257,7 @@ const InvalidCase kInvalidCases[] = {
     {"Huge32767Square", [] { return TinyFileClaiming(32767, 32767); }, "past the limit"},
     {"Wide100000", [] { return TinyFileClaiming(100000, 1); }, "past the limit"},
     {"LowestHeight", [] { return TinyFileClaiming(10, INT32_MIN); }, "past the limit"},
-    {"AtTheLimitInTinyFile", [] { return TinyFileClaiming(16384, 4096); },
-     "truncated pixel data"},
+    {"AtTheLimitInTinyFile", [] { return TinyFileClaiming(16384, 4096); }, "truncated pixel data"},
     {"ZeroWidth", [] { return TinyFileClaiming(0, 5); }, "bad size"},
     {"NegativeWidth", [] { return TinyFileClaiming(-5, 5); }, "bad size"},
     {"ZeroHeight", [] { return TinyFileClaiming(7, 0); }, "bad size"},
@@ -271,8 +270,8 @@ const InvalidCase kInvalidCases[] = {
      "palette index 5 is past the palette of 2 colours"},
     {"RunLengthIndexPastPalette",
      [] {
-       return testing::BmpWithPixelData(With(kRle8, [](auto& v) { v.paletteSize = 2; }), 3, 1,
-                                        {0, 0xFF}, {3, 7, 0, 1});
+       return testing::BmpWithPixelData(With(kRle8, [](auto& v) { v.paletteSize = 2; }), 3, 1, {0, 0xFF},
+                                        {3, 7, 0, 1});
      },
      "palette index 7"},
 };
@@ -295,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(Malformed, BmpInvalidTest, ::testing::ValuesIn(kInvalid
 
 class BmpFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /
-                               ("bmp_test_" + std::to_string(getpid()));
+  std::filesystem::path dir_ =
+      std::filesystem::path(::testing::TempDir()) / ("bmp_test_" + std::to_string(getpid()));
   void SetUp() override { std::filesystem::create_directories(dir_); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -316,14 +315,13 @@ TEST_F(BmpFileTest, LoadsAFileFromDisk) {
 TEST_F(BmpFileTest, FailuresNameTheFile) {
   std::string truncated = Write("ball3.bmp", Truncated(k8Bit, k8BitDataAt + 3));
   std::string missing = (dir_ / "missing.bmp").string();
-  for (const auto& [path, reason] : {std::pair{truncated, "truncated pixel data"},
-                                     std::pair{missing, "cannot open"}}) {
+  for (const auto& [path, reason] :
+       {std::pair{truncated, "truncated pixel data"}, std::pair{missing, "cannot open"}}) {
     try {
       LoadBmpFile(path);
       ADD_FAILURE() << path << " loaded";
     } catch (const Failure& failure) {
-      EXPECT_EQ(std::string(failure.what()).rfind("cannot load " + path + ": ", 0), 0u)
-          << failure.what();
+      EXPECT_EQ(std::string(failure.what()).rfind("cannot load " + path + ": ", 0), 0u) << failure.what();
       EXPECT_NE(std::string(failure.what()).find(reason), std::string::npos) << failure.what();
     }
   }

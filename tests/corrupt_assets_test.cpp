@@ -14,7 +14,7 @@
 #include <optional>
 #include <random>
 
-#include "platform/bmp.h"
+#include "platform/formats/bmp.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
 #include "support/trace_reader.h"
@@ -40,17 +40,20 @@ class AssetRun {
  public:
   AssetRun() {
     std::filesystem::create_directories(dir_.path / "assets");
-    for (const auto& asset : AllAssets()) std::filesystem::copy_file(GeneratedFile(asset.name), AssetFile(asset.name));
+    for (const auto& asset : AllAssets())
+      std::filesystem::copy_file(GeneratedFile(asset.name), AssetFile(asset.name));
   }
-  std::string GeneratedFile(const std::string& name) const { return std::string(STACKEL_BINARY_DIR) + "/" + name; }
+  std::string GeneratedFile(const std::string& name) const {
+    return std::string(STACKEL_BINARY_DIR) + "/" + name;
+  }
   std::string AssetFolder() const { return (dir_.path / "assets").string(); }
   std::string AssetFile(const std::string& name) const { return AssetFolder() + "/" + name; }
   std::string TracePath() const { return dir_.File("trace.jsonl"); }
   std::string File(const std::string& name) const { return dir_.File(name); }
 
   ChildResult Run(std::vector<std::string> args) const {
-    std::vector<std::string> all = {"--headless", "--seed", "7", "--trace", TracePath(),
-                                    "--assets", AssetFolder()};
+    std::vector<std::string> all = {"--headless", "--seed",   "7",          "--trace",
+                                    TracePath(),  "--assets", AssetFolder()};
     all.insert(all.end(), args.begin(), args.end());
     return RunChild(STACKEL_EXECUTABLE, all, dir_.File("stderr.txt"));
   }
@@ -81,7 +84,9 @@ std::size_t FindChunk(const Bytes& wav, const char* id) {
   return static_cast<std::size_t>(at - wav.begin());
 }
 
-Bytes Truncated(const Bytes& b, std::size_t size) { return Bytes(b.begin(), b.begin() + std::min(size, b.size())); }
+Bytes Truncated(const Bytes& b, std::size_t size) {
+  return Bytes(b.begin(), b.begin() + std::min(size, b.size()));
+}
 
 Bytes Patched(Bytes b, std::size_t at, std::uint32_t value, int size = 4) {
   PutLe(b, at, value, size);
@@ -100,16 +105,19 @@ std::vector<Damage> DamagesFor(const std::string& name) {
   std::vector<Damage> damages = {
       {"missing", [](const Bytes&) { return std::nullopt; }},
       {"empty", [](const Bytes&) { return Bytes{}; }},
-      {"garbage header", [](const Bytes& b) {
+      {"garbage header",
+       [](const Bytes& b) {
          Bytes out = b;
          std::mt19937 noise(20240601);
-         for (std::size_t i = 0; i < std::min<std::size_t>(54, out.size()); ++i) out[i] = static_cast<std::uint8_t>(noise());
+         for (std::size_t i = 0; i < std::min<std::size_t>(54, out.size()); ++i)
+           out[i] = static_cast<std::uint8_t>(noise());
          return out;
        }},
       {"half the file", [](const Bytes& b) { return Truncated(b, b.size() / 2); }},
   };
   for (std::size_t at : {2, 14, 30, 54}) {
-    damages.push_back({"truncated at " + std::to_string(at), [at](const Bytes& b) { return Truncated(b, at); }});
+    damages.push_back(
+        {"truncated at " + std::to_string(at), [at](const Bytes& b) { return Truncated(b, at); }});
   }
   if (name.ends_with(".bmp")) {
     damages.push_back({"wrong magic", [](const Bytes& b) { return Patched(b, 0, 'B' | ('A' << 8), 2); }});
@@ -118,12 +126,15 @@ std::vector<Damage> DamagesFor(const std::string& name) {
                          [w, h](const Bytes& b) { return TinyPicture(b, w, h); }});
     }
     damages.push_back({"an embedded JPEG", [](const Bytes& b) { return Patched(b, kBmpCompressionAt, 4); }});
-    damages.push_back({"run-length coding on 24 bits", [](const Bytes& b) { return Patched(b, kBmpCompressionAt, 1); }});
+    damages.push_back(
+        {"run-length coding on 24 bits", [](const Bytes& b) { return Patched(b, kBmpCompressionAt, 1); }});
   } else {
     damages.push_back({"wrong magic", [](const Bytes& b) { return Patched(b, 0, 0x58464952); }});  // "RIFX"
-    damages.push_back({"data of 4 GiB", [](const Bytes& b) { return Patched(b, FindChunk(b, "data") + 4, 0xFFFFFFFF); }});
+    damages.push_back(
+        {"data of 4 GiB", [](const Bytes& b) { return Patched(b, FindChunk(b, "data") + 4, 0xFFFFFFFF); }});
     damages.push_back({"RIFF size of 4 GiB", [](const Bytes& b) { return Patched(b, 4, 0xFFFFFFFF); }, true});
-    damages.push_back({"ADPCM coding", [](const Bytes& b) { return Patched(b, FindChunk(b, "fmt ") + 8, 2, 2); }});
+    damages.push_back(
+        {"ADPCM coding", [](const Bytes& b) { return Patched(b, FindChunk(b, "fmt ") + 8, 2, 2); }});
   }
   return damages;
 }
@@ -141,8 +152,8 @@ std::string Describe(const ChildResult& run, const std::string& folder) {
 
 // What a run ending in a failure must leave: one line naming the file, and a trace in which
 // the guard's Failure is followed by the shutdown's RestoreDisplayMode and then the End.
-void ExpectCleanFailure(const std::string& name, const ChildResult& run, const std::vector<TraceRecord>& trace,
-                        const std::string& what) {
+void ExpectCleanFailure(const std::string& name, const ChildResult& run,
+                        const std::vector<TraceRecord>& trace, const std::string& what) {
   auto lines = run.StderrLines();
   ASSERT_EQ(lines.size(), 1u) << what << ":\n" << run.stderrText;
   EXPECT_NE(lines[0].find(name), std::string::npos) << what << ": " << lines[0];
@@ -150,7 +161,8 @@ void ExpectCleanFailure(const std::string& name, const ChildResult& run, const s
   EXPECT_EQ(trace.back().line(), R"({"op":"End","code":1})") << what;
   auto failure = std::find_if(trace.begin(), trace.end(), [](const auto& r) { return r.op() == "Failure"; });
   ASSERT_NE(failure, trace.end()) << what;
-  auto restore = std::find_if(failure, trace.end(), [](const auto& r) { return r.op() == "RestoreDisplayMode"; });
+  auto restore =
+      std::find_if(failure, trace.end(), [](const auto& r) { return r.op() == "RestoreDisplayMode"; });
   EXPECT_NE(restore, trace.end()) << what << ": the display is not given back after the failure";
 }
 
@@ -158,10 +170,15 @@ void ExpectLoaded(const std::string& name, const ChildResult& run, const std::ve
                   const std::string& what) {
   EXPECT_EQ(run.stderrText, "") << what;
   EXPECT_EQ(trace.back().line(), R"({"op":"End","code":0})") << what;
-  EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [](const auto& r) { return r.op() == "Failure"; })) << what;
-  EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [&](const auto& r) {
-    return (r.op() == "CreateSurfaceFromFile" || r.op() == "CreateSoundBufferFromFile") && r.Str("file") == name;
-  })) << what << ": the file was never read";
+  EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), [](const auto& r) { return r.op() == "Failure"; }))
+      << what;
+  EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
+                          [&](const auto& r) {
+                            return (r.op() == "CreateSurfaceFromFile" ||
+                                    r.op() == "CreateSoundBufferFromFile") &&
+                                   r.Str("file") == name;
+                          }))
+      << what << ": the file was never read";
 }
 
 class DamagedAsset : public ::testing::TestWithParam<AssetSpec> {};
@@ -220,10 +237,10 @@ TEST(RunLengthPicture, AHugeBlackOneInATinyFileCostsNoMoreThanTheFileCanHold) {
   std::cout << "[case] ball3.bmp a black run-length picture of 8000x8000 in a tiny file: "
             << Describe(result, run.AssetFolder()) << std::endl;
   ASSERT_FALSE(result.signalled) << result.stderrText;
-  if (result.status == 1) ExpectCleanFailure("ball3.bmp", result, ReadTrace(run.TracePath()), "the huge black picture");
+  if (result.status == 1)
+    ExpectCleanFailure("ball3.bmp", result, ReadTrace(run.TracePath()), "the huge black picture");
   EXPECT_LE(result.peakRssKb, intact.peakRssKb + kMemoryMarginKb);
 }
-
 
 // --- Valid layouts of the same picture and sound ---
 
@@ -277,16 +294,21 @@ const std::vector<PictureVariant>& PictureVariants() {
       {"1-bit palette", {.bitsPerPixel = 1}, Colours::kKeyAndBlack},
       {"4-bit palette", {.bitsPerPixel = 4}, Colours::kCubeCorners},
       {"8-bit palette", {.bitsPerPixel = 8}, Colours::kCubeCorners},
-      {"8-bit short palette in a core header", {.bitsPerPixel = 8, .header = BmpHeader::kCore, .paletteSize = 8},
+      {"8-bit short palette in a core header",
+       {.bitsPerPixel = 8, .header = BmpHeader::kCore, .paletteSize = 8},
        Colours::kCubeCorners},
       {"16-bit 5-5-5", {.bitsPerPixel = 16}, Colours::kCubeCorners},
-      {"16-bit 5-6-5", {.bitsPerPixel = 16, .coding = BmpCoding::kBitFields, .masks = {0xF800, 0x07E0, 0x001F}},
+      {"16-bit 5-6-5",
+       {.bitsPerPixel = 16, .coding = BmpCoding::kBitFields, .masks = {0xF800, 0x07E0, 0x001F}},
        Colours::kCubeCorners},
       {"24-bit top-down", {.bitsPerPixel = 24, .topDown = true}},
       {"24-bit V4 header", {.bitsPerPixel = 24, .header = BmpHeader::kV4}},
       {"32-bit", {.bitsPerPixel = 32}},
       {"32-bit V5 bit fields with alpha",
-       {.bitsPerPixel = 32, .header = BmpHeader::kV5, .coding = BmpCoding::kBitFields, .extraBits = 0xFF000000}},
+       {.bitsPerPixel = 32,
+        .header = BmpHeader::kV5,
+        .coding = BmpCoding::kBitFields,
+        .extraBits = 0xFF000000}},
       {"RLE4", {.bitsPerPixel = 4, .coding = BmpCoding::kRunLength}, Colours::kCubeCorners},
       {"RLE8", {.bitsPerPixel = 8, .coding = BmpCoding::kRunLength}, Colours::kCubeCorners},
       {"half the asked size", {}, Colours::kAll, Size::kHalf},
@@ -301,7 +323,8 @@ int FirstSceneFlipDrawing(const std::vector<TraceRecord>& trace, const std::stri
   for (const auto& frame : SplitAfter(trace, "Flip")) {
     int n = static_cast<int>(frame.back().Int("n"));
     if (n <= kTitleFlips) continue;
-    if (std::any_of(frame.begin(), frame.end(), [&](const auto& r) { return r.op() == "Blt" && r.Str("src") == picture; })) {
+    if (std::any_of(frame.begin(), frame.end(),
+                    [&](const auto& r) { return r.op() == "Blt" && r.Str("src") == picture; })) {
       return n;
     }
   }
@@ -328,8 +351,8 @@ TEST_P(PictureLayout, LoadsAndShowsTheSameSceneAsTheSamePictureIn24Bits) {
   }
   auto screenshotWith = [&](const Bytes& bytes, const std::string& png) {
     WriteBytes(run.AssetFile(picture), bytes);
-    const ChildResult result = run.Run({"--frames", std::to_string(flip), "--screenshot",
-                                        std::to_string(flip) + ":" + run.File(png)});
+    const ChildResult result = run.Run(
+        {"--frames", std::to_string(flip), "--screenshot", std::to_string(flip) + ":" + run.File(png)});
     EXPECT_EQ(result.status, 0) << variant.what << ": " << result.stderrText;
     return ReadBytes(run.File(png));
   };
@@ -337,7 +360,8 @@ TEST_P(PictureLayout, LoadsAndShowsTheSameSceneAsTheSamePictureIn24Bits) {
   const Bytes actual = screenshotWith(EncodeBmp(file, variant.layout), "actual.png");
   std::cout << "[variant] " << picture << " as " << variant.what << ": "
             << (expected == actual ? "same scene" : "DIFFERENT scene") << " at flip " << flip << std::endl;
-  EXPECT_TRUE(expected == actual) << picture << " as " << variant.what << " shows differently at flip " << flip;
+  EXPECT_TRUE(expected == actual) << picture << " as " << variant.what << " shows differently at flip "
+                                  << flip;
 }
 
 std::string VariantTestName(const ::testing::TestParamInfo<PictureLayout::ParamType>& info) {

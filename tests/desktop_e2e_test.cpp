@@ -1,7 +1,8 @@
 // The real binary on a virtual X server with a window manager: it takes the whole screen with
 // the picture scaled x2, the space bar ends it through the goodbye screen, a click on the babe
 // lowers the layer while a click on the black bars is no click, Alt+Enter goes to a window at
-// the picture's own size and back, and a close request ends it promptly with status 0. Skips where Xvfb, openbox, xdotool, xprop or ImageMagick are missing.
+// the picture's own size and back, and a close request ends it promptly with status 0. Skips where Xvfb,
+// openbox, xdotool, xprop or ImageMagick are missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -64,7 +65,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   auto envp = pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
@@ -143,7 +145,11 @@ class DesktopRun : public ::testing::Test {
     display_ = ":" + number;
     // X11 full screen needs a window manager to honour the request.
     openbox_ = Spawn({"openbox"}, {"DISPLAY=" + display_});
-    WaitUntil([] { return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; }, 15s);
+    WaitUntil(
+        [] {
+          return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+        },
+        15s);
   }
 
   static void TearDownTestSuite() {
@@ -196,7 +202,8 @@ class DesktopRun : public ::testing::Test {
       for (int x = 0; x < kPictureW; ++x) {
         bool all = true;
         for (int d = 0; d < kScale * kScale; ++d) {
-          all = all && screen.At(kScale * x + d % kScale, kBarH + kScale * y + d / kScale) == picture.At(x, y);
+          all =
+              all && screen.At(kScale * x + d % kScale, kBarH + kScale * y + d / kScale) == picture.At(x, y);
         }
         same += all ? 1 : 0;
       }
@@ -239,8 +246,9 @@ int LayerShownBefore(const std::string& trace, std::size_t end) {
 TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
   // The same flips drawn headless, to compare with what reaches the screen.
   fs::path splashPng = work_ / "splash.png", scenePng = work_ / "scene.png";
-  pid_t headless = Spawn({STACKEL_EXECUTABLE, "--headless", "--refresh", kFastRefresh, "--frames", "1300",
-                          "--screenshot", "100:" + splashPng.string(), "--screenshot", "1300:" + scenePng.string()});
+  pid_t headless =
+      Spawn({STACKEL_EXECUTABLE, "--headless", "--refresh", kFastRefresh, "--frames", "1300", "--screenshot",
+             "100:" + splashPng.string(), "--screenshot", "1300:" + scenePng.string()});
   ASSERT_EQ(WaitExit(headless, 60s), 0);
   Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
   Rgb scene = ToRgb({"convert", scenePng.string()}, scenePng, kPictureW, kPictureH);
@@ -251,13 +259,17 @@ TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
   // The window shows first at its own size; the window manager then makes it full screen.
   Rgb screen;
   double asSplash = 0;
-  EXPECT_TRUE(WaitUntil([&] {
-    screen = CaptureScreen();
-    asSplash = ShareShownAsDrawn(screen, splash);
-    return CentreLit(screen) && BarsBlack(screen) && asSplash > 0.99;
-  }, 30s)) << "the title screen never filled the screen as drawn; last share " << asSplash;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        screen = CaptureScreen();
+        asSplash = ShareShownAsDrawn(screen, splash);
+        return CentreLit(screen) && BarsBlack(screen) && asSplash > 0.99;
+      },
+      30s))
+      << "the title screen never filled the screen as drawn; last share " << asSplash;
 
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
   std::this_thread::sleep_for(300ms);
   screen = CaptureScreen();
   EXPECT_TRUE(BarsBlack(screen));
@@ -277,7 +289,8 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
   fs::path trace = work_ / "click.jsonl";
   pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
   ASSERT_GT(run, 0);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
 
   // First on the bar above the picture, then on the middle of her bikini bottoms.
   auto click = [](int pictureX, int pictureY) {
@@ -288,11 +301,14 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
   const stackel::SpriteRegion& target = stackel::kBikiniBottomsRegion;
   click(kBabeLeft + (target.left + target.right) / 2, kBabeTop + (target.top + target.bottom) / 2);
   std::string written;
-  ASSERT_TRUE(WaitUntil([&] {
-    written = ReadFile(trace);
-    std::size_t hit = written.find("\"hit\":true");
-    return hit != std::string::npos && written.find("\"text\":\"Stackel =  ", hit) != std::string::npos;
-  }, 45s)) << "no hit on the babe";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        written = ReadFile(trace);
+        std::size_t hit = written.find("\"hit\":true");
+        return hit != std::string::npos && written.find("\"text\":\"Stackel =  ", hit) != std::string::npos;
+      },
+      45s))
+      << "no hit on the babe";
   std::size_t hit = written.find("\"hit\":true");
   EXPECT_EQ(written.find("\"op\":\"Click\""), written.rfind("\"op\":\"Click\"")) << "the bar took a click";
   int before = LayerShownBefore(written, hit);
@@ -308,8 +324,8 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
 
 TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
   fs::path splashPng = work_ / "splash60.png";
-  pid_t headless = Spawn({STACKEL_EXECUTABLE, "--headless", "--frames", "100", "--screenshot",
-                          "100:" + splashPng.string()});
+  pid_t headless = Spawn(
+      {STACKEL_EXECUTABLE, "--headless", "--frames", "100", "--screenshot", "100:" + splashPng.string()});
   ASSERT_EQ(WaitExit(headless, 60s), 0);
   Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
 
@@ -328,17 +344,20 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
   ASSERT_FALSE(window.empty());
   window = window.substr(0, window.find('\n'));
   double same = 0;
-  EXPECT_TRUE(WaitUntil([&] {
-    Rgb shown = ToRgb({"import", "-window", window}, work_ / "window", kPictureW, kPictureH);
-    // A capture of this size is of a window no longer full screen.
-    if (shown.bytes.size() != static_cast<std::size_t>(kPictureW) * kPictureH * 3) return false;
-    int equal = 0;
-    for (int y = 0; y < kPictureH; ++y) {
-      for (int x = 0; x < kPictureW; ++x) equal += shown.At(x, y) == splash.At(x, y);
-    }
-    same = static_cast<double>(equal) / (kPictureW * kPictureH);
-    return same > 0.99;
-  }, 30s)) << "the window never showed the title screen at its own size; last share " << same;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        Rgb shown = ToRgb({"import", "-window", window}, work_ / "window", kPictureW, kPictureH);
+        // A capture of this size is of a window no longer full screen.
+        if (shown.bytes.size() != static_cast<std::size_t>(kPictureW) * kPictureH * 3) return false;
+        int equal = 0;
+        for (int y = 0; y < kPictureH; ++y) {
+          for (int x = 0; x < kPictureW; ++x) equal += shown.At(x, y) == splash.At(x, y);
+        }
+        same = static_cast<double>(equal) / (kPictureW * kPictureH);
+        return same > 0.99;
+      },
+      30s))
+      << "the window never showed the title screen at its own size; last share " << same;
 
   Tool({"xdotool", "key", "alt+Return"});
   EXPECT_TRUE(WaitUntil(fullScreenAsDrawn, 30s)) << "never full screen again";
@@ -359,7 +378,8 @@ TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {
   EXPECT_EQ(WaitExit(run, 5s), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
   std::string written = ReadFile(trace);
-  EXPECT_EQ(written.find("\"op\":\"DoEvents\""), std::string::npos) << "the title screen should not have ended";
+  EXPECT_EQ(written.find("\"op\":\"DoEvents\""), std::string::npos)
+      << "the title screen should not have ended";
   EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
 }
 

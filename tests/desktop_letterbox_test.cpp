@@ -1,6 +1,6 @@
 // Where the desktop puts the 640 x 480 picture in its window, and which picture pixel a click
 // on the window lands on.
-#include "platform/desktop_letterbox.h"
+#include "platform/backends/desktop/letterbox.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,12 @@ TEST(DesktopLetterbox, FitsTheLargestWholeFactorCentred) {
     PictureRect expected;
   };
   const Case cases[] = {
-      {640, 480, {0, 0, 640, 480}},
-      {800, 600, {80, 60, 640, 480}},        // room for 1.25: stays at 1
-      {1280, 1024, {0, 32, 1280, 960}},      // bars above and below
-      {1920, 1080, {320, 60, 1280, 960}},    // height limits the factor to 2
-      {1920, 1440, {0, 0, 1920, 1440}},      // exactly 3
-      {3840, 2160, {640, 120, 2560, 1920}},  // 4
-      {320, 480, {0, 120, 320, 240}},        // smaller than the picture: scaled down whole
+      {640, 480, {0, 0, 640, 480}},         {800, 600, {80, 60, 640, 480}},  // room for 1.25: stays at 1
+      {1280, 1024, {0, 32, 1280, 960}},                                      // bars above and below
+      {1920, 1080, {320, 60, 1280, 960}},                                    // height limits the factor to 2
+      {1920, 1440, {0, 0, 1920, 1440}},                                      // exactly 3
+      {3840, 2160, {640, 120, 2560, 1920}},                                  // 4
+      {320, 480, {0, 120, 320, 240}},  // smaller than the picture: scaled down whole
       {640, 100, {253, 0, 133, 100}},
   };
   for (const Case& c : cases) {

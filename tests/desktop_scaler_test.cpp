@@ -1,7 +1,7 @@
 // The desktop's own scaling: every window pixel of the picture's place shows the picture pixel
 // that a click there is mapped to, for whole factors and for a window smaller than the picture,
 // and the rows of the place are shared out among the picture rows without gap or overlap.
-#include "platform/desktop_scaler.h"
+#include "platform/backends/desktop/scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "command_line.h"
 #include "support/fixture_assets.h"
 #include "support/program_fixture.h"
 #include "support/trace_reader.h"
@@ -17,7 +18,8 @@ namespace stackel::testing {
 namespace {
 
 int Count(const std::vector<TraceRecord>& trace, const std::string& op) {
-  return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const auto& r) { return r.op() == op; }));
+  return static_cast<int>(
+      std::count_if(trace.begin(), trace.end(), [&](const auto& r) { return r.op() == op; }));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -49,10 +51,9 @@ TEST(UpdateTimers, BallClockPeriods) {
     bool raised;
   };
   const Case cases[] = {
-      {-1, false, true},  // a negative period raises on every call
-      {0, false, false},  // a period of 0 needs the counter to have moved on
-      {0, true, true},
-      {15, true, true},   // the first refresh at 60 Hz comes 16 ms on
+      {-1, false, true},                    // a negative period raises on every call
+      {0, false, false},                    // a period of 0 needs the counter to have moved on
+      {0, true, true},   {15, true, true},  // the first refresh at 60 Hz comes 16 ms on
       {16, true, false},
   };
   for (const auto& c : cases) {
@@ -147,11 +148,11 @@ TEST(Guards, EachFailureReachesTheGuardThatEnclosesIt) {
     int guardsPassed;
   };
   const Case cases[] = {
-      {"set-up: a sound file is missing", "sound3.wav", 0, {}, 1},                 // InitializeDirectX
-      {"title screen: the flip fails", nullptr, 5, {}, 2},                          // SplashScreen
-      {"loading: a ball picture is missing", "ball7.bmp", 0, {}, 3},                // LoadSurfaces
-      {"scene: the flip fails", nullptr, 1210, {}, 4},                              // RenderScene
-      {"goodbye screen: the flip fails", nullptr, 1215, 1205, 5},                   // ExitScreen
+      {"set-up: a sound file is missing", "sound3.wav", 0, {}, 1},    // InitializeDirectX
+      {"title screen: the flip fails", nullptr, 5, {}, 2},            // SplashScreen
+      {"loading: a ball picture is missing", "ball7.bmp", 0, {}, 3},  // LoadSurfaces
+      {"scene: the flip fails", nullptr, 1210, {}, 4},                // RenderScene
+      {"goodbye screen: the flip fails", nullptr, 1215, 1205, 5},     // ExitScreen
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -164,7 +165,8 @@ TEST(Guards, EachFailureReachesTheGuardThatEnclosesIt) {
     EXPECT_EQ(Count(run.trace, "Failure"), c.guardsPassed) << c.what;
     EXPECT_EQ(Count(run.trace, "RestoreDisplayMode"), c.guardsPassed) << c.what;
     if (c.missingFile) {
-      auto first = std::find_if(run.trace.begin(), run.trace.end(), [](const auto& r) { return r.op() == "Failure"; });
+      auto first =
+          std::find_if(run.trace.begin(), run.trace.end(), [](const auto& r) { return r.op() == "Failure"; });
       ASSERT_NE(first, run.trace.end());
       EXPECT_NE(first->Str("message").find(c.missingFile), std::string::npos) << first->line();
     }
@@ -187,9 +189,7 @@ TEST(Guards, AFailureInTheGoodbyeScreensShutdownPassesOutwardsOncePerAttempt) {
   }
 }
 
-RunResult RunHeadless(const TempDir& dir, Options o) {
-  return RunWithFailures(dir, std::move(o), 0, 0);
-}
+RunResult RunHeadless(const TempDir& dir, Options o) { return RunWithFailures(dir, std::move(o), 0, 0); }
 
 TEST(Run, StartsWithTheSetUpInOrderAndEndsAtTheFrameLimit) {
   TempDir dir;
@@ -199,9 +199,9 @@ TEST(Run, StartsWithTheSetUpInOrderAndEndsAtTheFrameLimit) {
   o.seed = 3;
   RunResult run = RunHeadless(dir, o);
   EXPECT_EQ(run.code, 0);
-  const std::vector<std::string> setUp = {
-      "DirectDrawCreate", "DirectSoundCreate", "SetCooperativeLevel", "SetCooperativeLevel",
-      "SetDisplayMode", "CreateSurface", "GetAttachedSurface"};
+  const std::vector<std::string> setUp = {"DirectDrawCreate",    "DirectSoundCreate", "SetCooperativeLevel",
+                                          "SetCooperativeLevel", "SetDisplayMode",    "CreateSurface",
+                                          "GetAttachedSurface"};
   ASSERT_GT(run.trace.size(), setUp.size() + 14);
   for (std::size_t i = 0; i < setUp.size(); ++i) EXPECT_EQ(run.trace[i].op(), setUp[i]) << i;
   EXPECT_EQ(run.trace[2].Int("flags"), 19);
@@ -257,7 +257,8 @@ TEST(Run, TheClocksKeepRunningAcrossTheTickCounterWrap) {
     for (std::size_t i = run.trace.size() * 9 / 10; i < run.trace.size(); ++i) {
       const auto& r = run.trace[i];
       if (r.op() == "Blt" && r.Str("src").rfind("ball", 0) == 0) ballFrames.insert(r.Str("src"));
-      if (r.op() == "DrawText" && r.Str("text").rfind("Screen Refresh Rate- ", 0) == 0) lastStatus = r.Str("text");
+      if (r.op() == "DrawText" && r.Str("text").rfind("Screen Refresh Rate- ", 0) == 0)
+        lastStatus = r.Str("text");
     }
     EXPECT_GT(ballFrames.size(), 3u) << tickStart;
     EXPECT_TRUE(lastStatus.find("Rate- 60 FPS") != std::string::npos ||
@@ -268,9 +269,16 @@ TEST(Run, TheClocksKeepRunningAcrossTheTickCounterWrap) {
 
 TEST(CommandLine, MalformedOptionsAreRejected) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frames"}, {"--frames", "0"}, {"--frames", "12x"}, {"--headless", "--refresh", "0"},
-      {"--headless", "--key", "5"}, {"--headless", "--key", "a:32"}, {"--headless", "--click", "5:10"},
-      {"--headless", "--tick-start", "2147483648"}, {"--seed", "-1"}, {"--bogus"},
+      {"--frames"},
+      {"--frames", "0"},
+      {"--frames", "12x"},
+      {"--headless", "--refresh", "0"},
+      {"--headless", "--key", "5"},
+      {"--headless", "--key", "a:32"},
+      {"--headless", "--click", "5:10"},
+      {"--headless", "--tick-start", "2147483648"},
+      {"--seed", "-1"},
+      {"--bogus"},
       {"--frames", "10"},  // the frame limit is for headless runs
       {"--headless", "--screenshot", "5:"}};
   for (const auto& args : bad) {
@@ -278,7 +286,8 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
     for (const auto& a : args) joined += a + " ";
     EXPECT_THROW(ParseOptions(args), UsageError) << joined;
   }
-  Options o = ParseOptions({"--headless", "--tick-start", "-2147483648", "--click", "7:-3,480", "--key", "0:32"});
+  Options o =
+      ParseOptions({"--headless", "--tick-start", "-2147483648", "--click", "7:-3,480", "--key", "0:32"});
   EXPECT_EQ(o.tickStart, -2147483647 - 1);
   EXPECT_EQ(o.clicks.at(0).x, -3);
   EXPECT_EQ(o.clicks.at(0).y, 480);
@@ -287,7 +296,8 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
 
 TEST(CommandLine, TheProgramEndsWithStatusTwoAndOneLine) {
   TempDir dir;
-  std::string command = std::string(STACKEL_EXECUTABLE) + " --headless --frames nine 2>" + dir.File("err.txt");
+  std::string command =
+      std::string(STACKEL_EXECUTABLE) + " --headless --frames nine 2>" + dir.File("err.txt");
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);

@@ -5,15 +5,13 @@
 
 #include <cmath>
 
-#include "platform/kinds.h"
-#include "platform/mixer.h"
+#include "platform/engine/checked_values.h"
+#include "platform/sound/mixer.h"
 
 namespace stackel {
 namespace {
 
-PcmSound Mono(int rate, std::vector<std::int16_t> samples) {
-  return PcmSound{rate, 1, std::move(samples)};
-}
+PcmSound Mono(int rate, std::vector<std::int16_t> samples) { return PcmSound{rate, 1, std::move(samples)}; }
 
 PcmSound Constant(int rate, std::size_t frames, std::int16_t level) {
   return Mono(rate, std::vector<std::int16_t>(frames, level));

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "core/form1.h"
-#include "platform/bmp.h"
-#include "platform/headless_backend.h"
-#include "platform/runtime.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/engine/runtime.h"
+#include "platform/formats/bmp.h"
 #include "scene/babe_layout.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
@@ -68,7 +68,8 @@ class TraceDigest {
     for (std::string line; std::getline(in, line);) {
       for (unsigned char c : line + "\n") hash = (hash ^ c) * 1099511628211ULL;
       bytes += line.size() + 1;
-      if (line.starts_with(R"({"op":"Click")")) ++(line.find(R"("hit":true)") != std::string::npos ? hits : misses);
+      if (line.starts_with(R"({"op":"Click")"))
+        ++(line.find(R"("hit":true)") != std::string::npos ? hits : misses);
       if (line.starts_with(R"({"op":"Failure")")) ++failures;
       lastLine = line;
     }
@@ -92,8 +93,9 @@ class WatchingBackend : public HeadlessBackend {
                    form_->bFrame >= 0 && form_->bFrame <= 21;
     if (inRange) layersSeen[form_->Stackel.value()] = true;
     if (!inRange && badFrames++ == 0) {
-      firstBad = "flip " + std::to_string(n) + ": Stackel " + std::to_string(form_->Stackel.value()) + ", aFrame " +
-                 std::to_string(form_->aFrame.value()) + ", bFrame " + std::to_string(form_->bFrame.value());
+      firstBad = "flip " + std::to_string(n) + ": Stackel " + std::to_string(form_->Stackel.value()) +
+                 ", aFrame " + std::to_string(form_->aFrame.value()) + ", bFrame " +
+                 std::to_string(form_->bFrame.value());
     }
   }
 
@@ -110,12 +112,14 @@ class WatchingBackend : public HeadlessBackend {
 // lands on the babe whatever pose she is in.
 std::vector<std::pair<int, int>> PointsOnEveryPose() {
   std::vector<Image> poses;
-  for (int i = 0; i <= 21; ++i) poses.push_back(LoadBmpFile(std::string(STACKEL_BINARY_DIR) + "/babe" + std::to_string(i) + ".bmp"));
+  for (int i = 0; i <= 21; ++i)
+    poses.push_back(LoadBmpFile(std::string(STACKEL_BINARY_DIR) + "/babe" + std::to_string(i) + ".bmp"));
   std::vector<std::pair<int, int>> points;
   const SpriteRegion& r = kBikiniBottomsRegion;
   for (int y = r.top; y < r.bottom; ++y) {
     for (int x = r.left; x < r.right; ++x) {
-      bool solid = std::all_of(poses.begin(), poses.end(), [&](const Image& p) { return p.At(x, y) != kKeyGreen; });
+      bool solid =
+          std::all_of(poses.begin(), poses.end(), [&](const Image& p) { return p.At(x, y) != kKeyGreen; });
       if (solid) points.push_back({kBabeLeft + x, kBabeTop + y});
     }
   }
@@ -146,10 +150,18 @@ Options SoakScript() {
 
 // The same script as command-line arguments for the real binary.
 std::vector<std::string> Arguments(const Options& o, const std::string& trace) {
-  std::vector<std::string> args = {"--headless", "--frames", std::to_string(*o.frames), "--seed",
-                                   std::to_string(*o.seed), "--assets", o.assetDir, "--trace", trace};
+  std::vector<std::string> args = {"--headless",
+                                   "--frames",
+                                   std::to_string(*o.frames),
+                                   "--seed",
+                                   std::to_string(*o.seed),
+                                   "--assets",
+                                   o.assetDir,
+                                   "--trace",
+                                   trace};
   for (const auto& c : o.clicks) {
-    args.insert(args.end(), {"--click", std::to_string(c.afterFlip) + ":" + std::to_string(c.x) + "," + std::to_string(c.y)});
+    args.insert(args.end(), {"--click", std::to_string(c.afterFlip) + ":" + std::to_string(c.x) + "," +
+                                            std::to_string(c.y)});
   }
   for (const auto& k : o.keys) {
     args.insert(args.end(), {"--key", std::to_string(k.afterFlip) + ":" + std::to_string(k.code)});
@@ -164,7 +176,9 @@ TEST(Soak, AnHourOfClicksAndKeysStaysInRangeRepeatsExactlyAndKeepsItsMemory) {
   // The second run is the real binary, at the same time in a process of its own.
   TraceDigest childTrace(dir.File("child.fifo"));
   ChildResult child;
-  std::thread childRun([&] { child = RunChild(STACKEL_EXECUTABLE, Arguments(o, dir.File("child.fifo")), dir.File("stderr.txt")); });
+  std::thread childRun([&] {
+    child = RunChild(STACKEL_EXECUTABLE, Arguments(o, dir.File("child.fifo")), dir.File("stderr.txt"));
+  });
 
   o.tracePath = dir.File("own.fifo");
   TraceDigest ownTrace(o.tracePath);
@@ -194,9 +208,9 @@ TEST(Soak, AnHourOfClicksAndKeysStaysInRangeRepeatsExactlyAndKeepsItsMemory) {
   childTrace.Wait();
 
   std::cout << "[soak] " << kSoakFrames << " frames in " << seconds << " s; peak RSS " << rssAtTenthKb / 1024
-            << " MB at a tenth, " << rssAtEndKb / 1024 << " MB at the end; the binary's peak " << child.peakRssKb / 1024
-            << " MB; " << ownTrace.hits << " clicks on the target, " << o.keys.size() << " keys; trace "
-            << ownTrace.bytes / (1024 * 1024) << " MB" << std::endl;
+            << " MB at a tenth, " << rssAtEndKb / 1024 << " MB at the end; the binary's peak "
+            << child.peakRssKb / 1024 << " MB; " << ownTrace.hits << " clicks on the target, "
+            << o.keys.size() << " keys; trace " << ownTrace.bytes / (1024 * 1024) << " MB" << std::endl;
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ownTrace.failures, 0);
   EXPECT_EQ(ownTrace.lastLine, R"({"op":"End","code":0})");

@@ -1,7 +1,7 @@
 // The text renderer against the real fonts of the system: which faces the program's font
 // names resolve to, what the drawn pixels look like (colour, transparent background, bold,
 // underline, size), clipping at the image edges, the cache, and the cost of a frame's texts.
-#include "platform/text.h"
+#include "platform/raster/text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/kinds.h"
+#include "platform/engine/checked_values.h"
 
 namespace stackel {
 namespace {

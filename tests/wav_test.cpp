@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "platform/kinds.h"
-#include "platform/wav.h"
+#include "platform/engine/checked_values.h"
+#include "platform/formats/wav.h"
 #include "support/wav_fixtures.h"
 
 // The largest single allocation since the last reset, to show that a lying header is never
@@ -56,8 +56,8 @@ TEST(DecodeWav, DecodesEveryWidthLayoutAndRate) {
   for (std::uint16_t bits : {8, 16}) {
     for (std::uint16_t channels : {1, 2}) {
       for (std::uint32_t rate : {11025u, 22050u, 44100u, 48000u}) {
-        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) +
-                     " channels, " + std::to_string(rate) + " Hz");
+        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(channels) + " channels, " +
+                     std::to_string(rate) + " Hz");
         PcmSound s = DecodeWav(EncodeWav(Fixture(bits, channels, rate)));
         EXPECT_EQ(s.sampleRate, static_cast<int>(rate));
         EXPECT_EQ(s.channels, channels);
@@ -163,12 +163,13 @@ TEST(DecodeWav, RejectsMalformedFilesWithoutBelievingTheirSizes) {
       {"3 channels", with([](WavFixture& w) { w.channels = 3; }), "3 channels"},
       {"rate 0", with([](WavFixture& w) { w.sampleRate = 0; }), "sample rate 0 Hz"},
       {"rate 3999", with([](WavFixture& w) { w.sampleRate = 3999; }), "sample rate 3999 Hz"},
-      {"rate 4 GHz", with([](WavFixture& w) { w.sampleRate = 0xFFFFFFFFu; }),
-       "sample rate 4294967295 Hz"},
+      {"rate 4 GHz", with([](WavFixture& w) { w.sampleRate = 0xFFFFFFFFu; }), "sample rate 4294967295 Hz"},
       {"block align off", with([](WavFixture& w) { w.blockAlign = 2; }), "block align 2"},
       {"no whole frame", with([](WavFixture& w) { w.samples = {7}; }), "no whole frame"},
-      {"two data chunks",
-       with([](WavFixture& w) { w.afterData = {{"data", {0, 0, 0, 0}}}; }), "more than one data"},
+      {"two data chunks", with([](WavFixture& w) {
+         w.afterData = {{"data", {0, 0, 0, 0}}};
+       }),
+       "more than one data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,8 +186,8 @@ TEST(DecodeWav, RejectsMalformedFilesWithoutBelievingTheirSizes) {
 
 class WavFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("stackel_wav_test_" + std::to_string(::getpid()));
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("stackel_wav_test_" + std::to_string(::getpid()));
   void SetUp() override { std::filesystem::create_directories(dir_); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string PathOf(const char* name) const { return (dir_ / name).string(); }

@@ -7,8 +7,8 @@
 
 namespace assets {
 
-void FillShadedAndOutline(cairo_t* cr, Colour light, Colour dark, double x0, double y0, double x1,
-                          double y1, double outline) {
+void FillShadedAndOutline(cairo_t* cr, Colour light, Colour dark, double x0, double y0, double x1, double y1,
+                          double outline) {
   cairo_pattern_t* shade = cairo_pattern_create_linear(x0, y0, x1, y1);
   cairo_pattern_add_color_stop_rgb(shade, 0.0, light.r, light.g, light.b);
   cairo_pattern_add_color_stop_rgb(shade, 1.0, dark.r, dark.g, dark.b);
@@ -21,8 +21,8 @@ void FillShadedAndOutline(cairo_t* cr, Colour light, Colour dark, double x0, dou
   cairo_stroke(cr);
 }
 
-void BlobPath(cairo_t* cr, double cx, double cy, double rx, double ry, double roughness,
-              std::uint32_t seed, int points) {
+void BlobPath(cairo_t* cr, double cx, double cy, double rx, double ry, double roughness, std::uint32_t seed,
+              int points) {
   Lcg random(seed);
   std::vector<double> xs(points), ys(points);
   for (int i = 0; i < points; ++i) {

@@ -69,13 +69,13 @@ inline void FillFlatAndOutline(cairo_t* cr, Colour fill, double outline) {
 
 // Fills the current path with a light-from-upper-left gradient across the given box and
 // strokes it with the ink outline; the path is consumed.
-void FillShadedAndOutline(cairo_t* cr, Colour light, Colour dark, double x0, double y0, double x1,
-                          double y1, double outline = kOutlineWidth);
+void FillShadedAndOutline(cairo_t* cr, Colour light, Colour dark, double x0, double y0, double x1, double y1,
+                          double outline = kOutlineWidth);
 
 // A closed, smooth, irregular blob around (cx, cy): radii vary by up to `roughness` of the
 // mean, chosen by `seed` (a fixed LCG, so the same seed gives the same outline).
-void BlobPath(cairo_t* cr, double cx, double cy, double rx, double ry, double roughness,
-              std::uint32_t seed, int points = 9);
+void BlobPath(cairo_t* cr, double cx, double cy, double rx, double ry, double roughness, std::uint32_t seed,
+              int points = 9);
 
 // A small deterministic pseudo-random source (LCG), for texture and noise.
 class Lcg {

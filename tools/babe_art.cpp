@@ -29,8 +29,8 @@ constexpr double kUpperArm = 56, kForearm = 50, kHandReach = 8, kHandRadius = 7.
 constexpr double kHipWidth = 30, kKneeWidth = 17, kAnkleWidth = 10;
 constexpr double kShoulderWidth = 15, kElbowWidth = 10, kWristWidth = 8;
 
-const Colour kBikini = Rgb((stackel::kBikiniBlue >> 16) & 0xFF, (stackel::kBikiniBlue >> 8) & 0xFF,
-                           stackel::kBikiniBlue & 0xFF);
+const Colour kBikini =
+    Rgb((stackel::kBikiniBlue >> 16) & 0xFF, (stackel::kBikiniBlue >> 8) & 0xFF, stackel::kBikiniBlue & 0xFF);
 const Colour kBikiniLight = Mix(kBikini, Rgb(255, 255, 255), 0.35);
 
 Point Add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
@@ -114,7 +114,8 @@ void DrawLimb(cairo_t* cr, const std::vector<Segment>& segments) {
     const double nx = -dy / length, ny = dx / length;
     const double side = (nx + ny) > 0 ? 1 : -1;
     for (double which : {side, -side}) {
-      cairo_move_to(cr, s.from.x + nx * which * s.widthFrom * 0.28, s.from.y + ny * which * s.widthFrom * 0.28);
+      cairo_move_to(cr, s.from.x + nx * which * s.widthFrom * 0.28,
+                    s.from.y + ny * which * s.widthFrom * 0.28);
       cairo_line_to(cr, s.to.x + nx * which * s.widthTo * 0.28, s.to.y + ny * which * s.widthTo * 0.28);
       cairo_set_line_width(cr, (s.widthFrom + s.widthTo) * 0.14);
       SetColour(cr, which == side ? palette::kSkinShade : palette::kSkinLight, 0.6);
@@ -124,22 +125,26 @@ void DrawLimb(cairo_t* cr, const std::vector<Segment>& segments) {
 }
 
 void DrawArm(cairo_t* cr, const Skeleton& s, int side) {
-  const Point wrist = {s.elbow[side].x + (s.hand[side].x - s.elbow[side].x) * kForearm / (kForearm + kHandReach),
-                       s.elbow[side].y + (s.hand[side].y - s.elbow[side].y) * kForearm / (kForearm + kHandReach)};
+  const Point wrist = {
+      s.elbow[side].x + (s.hand[side].x - s.elbow[side].x) * kForearm / (kForearm + kHandReach),
+      s.elbow[side].y + (s.hand[side].y - s.elbow[side].y) * kForearm / (kForearm + kHandReach)};
   DrawLimb(cr, {{s.shoulder[side], s.elbow[side], kShoulderWidth, kElbowWidth},
                 {s.elbow[side], wrist, kElbowWidth, kWristWidth}});
   cairo_arc(cr, s.hand[side].x, s.hand[side].y, kHandRadius, 0, kTau);
   FillShadedAndOutline(cr, palette::kSkinLight, palette::kSkin, s.hand[side].x - kHandRadius,
-                       s.hand[side].y - kHandRadius, s.hand[side].x + kHandRadius, s.hand[side].y + kHandRadius);
+                       s.hand[side].y - kHandRadius, s.hand[side].x + kHandRadius,
+                       s.hand[side].y + kHandRadius);
   // The thumb, on the side towards her body.
   const double towardsBody = side == 0 ? 1 : -1;
-  cairo_arc(cr, s.hand[side].x + towardsBody * kHandRadius * 0.8, s.hand[side].y - kHandRadius * 0.5, 3.2, 0, kTau);
+  cairo_arc(cr, s.hand[side].x + towardsBody * kHandRadius * 0.8, s.hand[side].y - kHandRadius * 0.5, 3.2, 0,
+            kTau);
   FillShadedAndOutline(cr, palette::kSkinLight, palette::kSkin, s.hand[side].x - 3, s.hand[side].y - 8,
                        s.hand[side].x + 3, s.hand[side].y, kFineLineWidth);
 }
 
 void DrawLeg(cairo_t* cr, const Skeleton& s, int side) {
-  DrawLimb(cr, {{s.hip[side], s.knee[side], kHipWidth, kKneeWidth}, {s.knee[side], s.ankle[side], kKneeWidth, kAnkleWidth}});
+  DrawLimb(cr, {{s.hip[side], s.knee[side], kHipWidth, kKneeWidth},
+                {s.knee[side], s.ankle[side], kKneeWidth, kAnkleWidth}});
   const double outwards = side == 0 ? -1 : 1;
   const Point toe = {s.ankle[side].x + outwards * 11, s.ankle[side].y + 2};
   DrawLimb(cr, {{s.ankle[side], toe, 10, 8}});
@@ -248,9 +253,18 @@ void DrawBackHair(cairo_t* cr, const Skeleton& s, const BabePose& p) {
   cairo_translate(cr, s.head.x, s.head.y);
   cairo_rotate(cr, s.headAngle * kDegrees);
   const double swing = p.hairSwing;
-  SmoothClosedPath(cr, {{0, -31}, {22, -24}, {30, -4}, {30 + swing * 0.4, 24}, {34 + swing, 54},
-                        {16 + swing, 58}, {0, 40}, {-16 + swing, 58}, {-34 + swing, 54},
-                        {-30 + swing * 0.4, 24}, {-30, -4}, {-22, -24}});
+  SmoothClosedPath(cr, {{0, -31},
+                        {22, -24},
+                        {30, -4},
+                        {30 + swing * 0.4, 24},
+                        {34 + swing, 54},
+                        {16 + swing, 58},
+                        {0, 40},
+                        {-16 + swing, 58},
+                        {-34 + swing, 54},
+                        {-30 + swing * 0.4, 24},
+                        {-30, -4},
+                        {-22, -24}});
   FillShadedAndOutline(cr, palette::kHair, palette::kHairShade, -30, -30, 30, 58);
   for (double x : {-20.0, -8.0, 8.0, 20.0}) {
     cairo_move_to(cr, x * 1.1, 2);
@@ -314,7 +328,8 @@ void DrawHead(cairo_t* cr, const Skeleton& s, const BabePose& p) {
   const double brow = -9.5 - p.joy * 2.5;
   for (double side : {-1.0, 1.0}) {
     cairo_move_to(cr, turn + side * 4.5, brow + 1);
-    cairo_curve_to(cr, turn + side * 7, brow - 1.5, turn + side * 10, brow - 1.5, turn + side * 12.5, brow + 0.5);
+    cairo_curve_to(cr, turn + side * 7, brow - 1.5, turn + side * 10, brow - 1.5, turn + side * 12.5,
+                   brow + 0.5);
   }
   SetColour(cr, palette::kHairShade);
   cairo_set_line_width(cr, 1.6);

@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kSegments = 6;
 // Six different colours, so that no turn of less than a full circle looks the same.
-constexpr std::array<Colour, kSegments> kSegmentColours = {
-    Rgb(228, 48, 48), Rgb(250, 214, 40), Rgb(40, 100, 220),
-    Rgb(248, 248, 248), Rgb(250, 140, 30), Rgb(46, 170, 90)};
+constexpr std::array<Colour, kSegments> kSegmentColours = {Rgb(228, 48, 48),  Rgb(250, 214, 40),
+                                                           Rgb(40, 100, 220), Rgb(248, 248, 248),
+                                                           Rgb(250, 140, 30), Rgb(46, 170, 90)};
 constexpr Colour kCapColour = Rgb(250, 250, 250);
 constexpr Colour kSeamColour = Rgb(120, 40, 40);
 constexpr double kPoleTiltDegrees = 40;
@@ -54,8 +54,8 @@ Colour SurfaceColour(Vec n, double spin) {
   // Screen y points down, so a growing angle turns clockwise as seen by the viewer.
   double longitude = std::atan2(y, x) - spin;
   const double segment = 2 * std::numbers::pi / kSegments;
-  longitude = std::fmod(std::fmod(longitude, 2 * std::numbers::pi) + 2 * std::numbers::pi,
-                        2 * std::numbers::pi);
+  longitude =
+      std::fmod(std::fmod(longitude, 2 * std::numbers::pi) + 2 * std::numbers::pi, 2 * std::numbers::pi);
   const int index = static_cast<int>(longitude / segment) % kSegments;
   const double toBoundary = std::min(longitude - index * segment, (index + 1) * segment - longitude);
   if (toBoundary * std::sin(fromPole) < kSeamHalfWidth) return kSeamColour;

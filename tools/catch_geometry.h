@@ -22,8 +22,15 @@ struct CatchHold {
 
 // The holds in which she holds the ball (later holds show her watching it fly).
 constexpr std::array<CatchHold, 9> kCatchHolds = {{
-    {13, 0.8, 0, 0}, {10, 0.8, 0, 0}, {11, 0.8, 0, 0}, {12, 0.67, -9, 1}, {13, 0.63, -19, 3},
-    {14, 0.59, -30, 6}, {15, 0.55, -42, 10}, {16, 0.51, -55, 15}, {16, 0.48, -69, 20},
+    {13, 0.8, 0, 0},
+    {10, 0.8, 0, 0},
+    {11, 0.8, 0, 0},
+    {12, 0.67, -9, 1},
+    {13, 0.63, -19, 3},
+    {14, 0.59, -30, 6},
+    {15, 0.55, -42, 10},
+    {16, 0.51, -55, 15},
+    {16, 0.48, -69, 20},
 }};
 constexpr int kBallSide = 100;
 constexpr double kWindowLeftMid = 290, kWindowTopMid = 252.5;

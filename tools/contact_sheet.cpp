@@ -51,7 +51,8 @@ void Checkerboard(cairo_t* cr, double x, double y, double w, double h) {
   cairo_paint(cr);
   cairo_set_source_rgb(cr, 0.65, 0.65, 0.65);
   for (int cy = 0; cy * kChecker < h; ++cy)
-    for (int cx = (cy % 2); cx * kChecker < w; cx += 2) cairo_rectangle(cr, x + cx * kChecker, y + cy * kChecker, kChecker, kChecker);
+    for (int cx = (cy % 2); cx * kChecker < w; cx += 2)
+      cairo_rectangle(cr, x + cx * kChecker, y + cy * kChecker, kChecker, kChecker);
   cairo_fill(cr);
   cairo_restore(cr);
 }

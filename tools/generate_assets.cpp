@@ -15,7 +15,8 @@ namespace {
 
 void GenerateAll(const std::string& dir) {
   using namespace assets;
-  for (int frame = 0; frame < kBallFrames; ++frame) WriteBmp(dir + "/" + BallFileName(frame), BallFrame(frame));
+  for (int frame = 0; frame < kBallFrames; ++frame)
+    WriteBmp(dir + "/" + BallFileName(frame), BallFrame(frame));
   for (int pose = 0; pose < kBabePoses; ++pose)
     WriteBmp(dir + "/" + BabeFileName(pose), BabePicture(kBabePoseTable[pose]));
   WriteBmp(dir + "/background.bmp", Background());

@@ -27,8 +27,10 @@ void FillRectGradient(cairo_t* cr, double x, double y, double w, double h, Colou
 
 void DrawSun(cairo_t* cr, double cx, double cy, double radius) {
   cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, radius * 0.8, cx, cy, radius * 2.6);
-  cairo_pattern_add_color_stop_rgba(glow, 0, palette::kSunGlow.r, palette::kSunGlow.g, palette::kSunGlow.b, 0.8);
-  cairo_pattern_add_color_stop_rgba(glow, 1, palette::kSunGlow.r, palette::kSunGlow.g, palette::kSunGlow.b, 0);
+  cairo_pattern_add_color_stop_rgba(glow, 0, palette::kSunGlow.r, palette::kSunGlow.g, palette::kSunGlow.b,
+                                    0.8);
+  cairo_pattern_add_color_stop_rgba(glow, 1, palette::kSunGlow.r, palette::kSunGlow.g, palette::kSunGlow.b,
+                                    0);
   cairo_arc(cr, cx, cy, radius * 2.6, 0, kTau);
   cairo_set_source(cr, glow);
   cairo_fill(cr);
@@ -50,7 +52,8 @@ void DrawSun(cairo_t* cr, double cx, double cy, double radius) {
 
 // A cloud of overlapping puffs with a flat, shaded underside.
 void DrawCloud(cairo_t* cr, double cx, double cy, double scale) {
-  static constexpr double kPuffs[][3] = {{-38, 4, 18}, {-16, -10, 24}, {12, -14, 26}, {36, -2, 20}, {0, 6, 20}};
+  static constexpr double kPuffs[][3] = {
+      {-38, 4, 18}, {-16, -10, 24}, {12, -14, 26}, {36, -2, 20}, {0, 6, 20}};
   for (const auto& puff : kPuffs) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, cx + puff[0] * scale, cy + puff[1] * scale, puff[2] * scale, 0, kTau);
@@ -59,7 +62,8 @@ void DrawCloud(cairo_t* cr, double cx, double cy, double scale) {
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   cairo_pattern_t* shade = cairo_pattern_create_linear(0, cy - 40 * scale, 0, cy + 16 * scale);
   cairo_pattern_add_color_stop_rgb(shade, 0.3, palette::kCloud.r, palette::kCloud.g, palette::kCloud.b);
-  cairo_pattern_add_color_stop_rgb(shade, 1, palette::kCloudShade.r, palette::kCloudShade.g, palette::kCloudShade.b);
+  cairo_pattern_add_color_stop_rgb(shade, 1, palette::kCloudShade.r, palette::kCloudShade.g,
+                                   palette::kCloudShade.b);
   cairo_set_source(cr, shade);
   cairo_fill(cr);
   cairo_pattern_destroy(shade);
@@ -101,8 +105,10 @@ void DrawSand(cairo_t* cr, double width, double shore, double bottom, std::uint3
   cairo_close_path(cr);
   cairo_pattern_t* sand = cairo_pattern_create_linear(0, shore, 0, bottom);
   cairo_pattern_add_color_stop_rgb(sand, 0, palette::kWetSand.r, palette::kWetSand.g, palette::kWetSand.b);
-  cairo_pattern_add_color_stop_rgb(sand, 0.12, palette::kSandDark.r, palette::kSandDark.g, palette::kSandDark.b);
-  cairo_pattern_add_color_stop_rgb(sand, 1, palette::kSandLight.r, palette::kSandLight.g, palette::kSandLight.b);
+  cairo_pattern_add_color_stop_rgb(sand, 0.12, palette::kSandDark.r, palette::kSandDark.g,
+                                   palette::kSandDark.b);
+  cairo_pattern_add_color_stop_rgb(sand, 1, palette::kSandLight.r, palette::kSandLight.g,
+                                   palette::kSandLight.b);
   cairo_set_source(cr, sand);
   cairo_fill(cr);
   cairo_pattern_destroy(sand);
@@ -181,7 +187,8 @@ void DrawBoulder(cairo_t* cr, const Boulder& b) {
   cairo_stroke(cr);
   for (int i = 0; i < 6; ++i) {
     const double a = random.Unit() * kTau, r = random.Unit() * 0.7;
-    cairo_arc(cr, b.cx + std::cos(a) * r * b.rx, b.cy + std::sin(a) * r * b.ry, 1 + random.Unit() * 1.5, 0, kTau);
+    cairo_arc(cr, b.cx + std::cos(a) * r * b.rx, b.cy + std::sin(a) * r * b.ry, 1 + random.Unit() * 1.5, 0,
+              kTau);
     SetColour(cr, dark, 0.6);
     cairo_fill(cr);
   }
@@ -252,9 +259,9 @@ RgbImage Rocks() {
   SetColour(cr, palette::kRockDark);
   cairo_fill(cr);
   static constexpr Boulder kPile[] = {
-      {108, 42, 46, 38, 101, 0.2}, {56, 98, 48, 44, 102, 0.6},  {132, 104, 48, 50, 103, 0.1},
+      {108, 42, 46, 38, 101, 0.2}, {56, 98, 48, 44, 102, 0.6},   {132, 104, 48, 50, 103, 0.1},
       {42, 170, 42, 46, 104, 0.3}, {112, 172, 60, 52, 105, 0.7}, {150, 238, 36, 56, 106, 0.2},
-      {66, 240, 60, 50, 107, 0.1}, {30, 284, 36, 28, 108, 0.8}, {110, 284, 62, 28, 109, 0.4},
+      {66, 240, 60, 50, 107, 0.1}, {30, 284, 36, 28, 108, 0.8},  {110, 284, 62, 28, 109, 0.4},
   };
   for (const Boulder& boulder : kPile) DrawBoulder(cr, boulder);
   return canvas.Keyed();
@@ -275,7 +282,8 @@ RgbImage Sign() {
                          kFineLineWidth);
   }
   DrawBoard(cr, 4, kBoardTop, 152, kBoardHeight);
-  FillShadedAndOutline(cr, palette::kWoodLight, palette::kWoodDark, 4, kBoardTop, 156, kBoardTop + kBoardHeight);
+  FillShadedAndOutline(cr, palette::kWoodLight, palette::kWoodDark, 4, kBoardTop, 156,
+                       kBoardTop + kBoardHeight);
   for (double y = kBoardTop + 14; y < kBoardTop + kBoardHeight - 6; y += 26) {
     cairo_move_to(cr, 10, y);
     cairo_curve_to(cr, 50, y - 3, 100, y + 4, 150, y - 1);

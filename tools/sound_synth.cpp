@@ -51,7 +51,8 @@ void AddNoteCircular(std::vector<double>& buffer, double start, int midiNote, do
     const double decay = std::exp(-t * 5.0);
     // The envelope reaches exactly zero at the end of the note.
     const double release = 1.0 - static_cast<double>(i) / length;
-    const double tone = std::sin(kTau * hz * t) + brightness * std::exp(-t * 14) * std::sin(kTau * hz * 4 * t) +
+    const double tone = std::sin(kTau * hz * t) +
+                        brightness * std::exp(-t * 14) * std::sin(kTau * hz * 4 * t) +
                         0.3 * std::sin(kTau * hz * 2 * t);
     buffer[(first + i) % buffer.size()] += level * attack * decay * release * tone;
   }
@@ -67,7 +68,8 @@ void AddHatCircular(std::vector<double>& buffer, double start, double level, Lcg
     // The difference of successive noise samples leaves the hiss without its rumble.
     const double hiss = white - previous;
     previous = white;
-    buffer[(first + i) % buffer.size()] += level * std::exp(-t * 90) * (1.0 - static_cast<double>(i) / length) * hiss;
+    buffer[(first + i) % buffer.size()] +=
+        level * std::exp(-t * 90) * (1.0 - static_cast<double>(i) / length) * hiss;
   }
 }
 
@@ -76,8 +78,9 @@ std::vector<double> TitleTune() {
   constexpr int kSteps = 32;
   std::vector<double> tune(static_cast<std::size_t>(kStep * kSteps * kSoundRate), 0.0);
   // C, A minor, F, G: eight steps each. -1 is a rest.
-  constexpr std::array<int, kSteps> kMelody = {72, -1, 76, 79, 81, 79, 76, -1, 72, -1, 76, 74, 72, 69, -1, 72,
-                                               77, -1, 81, 79, 77, 76, 74, -1, 74, 76, 77, 79, 83, -1, 79, -1};
+  constexpr std::array<int, kSteps> kMelody = {72, -1, 76, 79, 81, 79, 76, -1, 72, -1, 76,
+                                               74, 72, 69, -1, 72, 77, -1, 81, 79, 77, 76,
+                                               74, -1, 74, 76, 77, 79, 83, -1, 79, -1};
   constexpr std::array<int, 4> kBassRoots = {48, 45, 41, 43};
   for (int step = 0; step < kSteps; ++step) {
     if (kMelody[step] >= 0) AddNoteCircular(tune, step * kStep, kMelody[step], kStep * 2.2, 0.42, 0.35);
@@ -87,7 +90,8 @@ std::vector<double> TitleTune() {
       AddNoteCircular(tune, step * kStep, step % 4 == 0 ? root : root + 7, kStep * 1.8, 0.5, 0.1);
     } else {
       const bool minor = step / 8 == 1;
-      for (int interval : {12, minor ? 15 : 16, 19}) AddNoteCircular(tune, step * kStep, root + interval, kStep * 0.9, 0.12, 0.2);
+      for (int interval : {12, minor ? 15 : 16, 19})
+        AddNoteCircular(tune, step * kStep, root + interval, kStep * 0.9, 0.12, 0.2);
     }
   }
   Lcg noise(0x5EA5u);
@@ -103,8 +107,8 @@ struct BounceVoice {
   double startRatio;  // the pitch starts this many times higher
   double pitchFall;   // how fast the pitch settles, per second
   double wobbleHz, wobbleDepth;
-  double decay;       // per second
-  double thump;       // level of the low thump
+  double decay;  // per second
+  double thump;  // level of the low thump
   double seconds;
 };
 
@@ -175,14 +179,19 @@ constexpr std::array<BounceVoice, 4> kBounces = {{
 
 std::vector<double> SynthesiseSound(int index) {
   switch (index) {
-    case 0: return TitleTune();
+    case 0:
+      return TitleTune();
     case 1:
     case 2:
     case 3:
-    case 4: return Bounce(kBounces[index - 1], 0xB0u + index);
-    case 5: return Catch();
-    case 6: return Whoop();
-    default: throw std::out_of_range("no sound " + std::to_string(index));
+    case 4:
+      return Bounce(kBounces[index - 1], 0xB0u + index);
+    case 5:
+      return Catch();
+    case 6:
+      return Whoop();
+    default:
+      throw std::out_of_range("no sound " + std::to_string(index));
   }
 }
 

@@ -34,7 +34,7 @@ void Form1::AssignStartValues() {
 }
 
 void Form1::AssignSceneGeometry() {
-  aHigh = 100, aWide = 100, aFrame = 0, aLeft = 0, aTop = 0;  // the ball starts top left
+  aHigh = 100, aWide = 100, aFrame = 0, aLeft = 0, aTop = 0;      // the ball starts top left
   bHigh = 340, bWide = 250, bTop = 140, bLeft = 110, bFrame = 0;  // ends exactly at 480
   cHigh = 260, cWide = 160, cTop = 200, cLeft = 0;
   dHigh = 314, dWide = 166, dTop = 123, dLeft = 474;  // ends exactly at 640

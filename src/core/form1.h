@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/directx.h"
-#include "platform/handles.h"
-#include "platform/kinds.h"
-#include "platform/runtime.h"
+#include "platform/engine/checked_values.h"
+#include "platform/engine/directx.h"
+#include "platform/engine/handles_and_arrays.h"
+#include "platform/engine/runtime.h"
 
 namespace stackel {
 
@@ -71,26 +71,26 @@ class Form1 : public WindowEvents {
   WAVEFORMATEX WaveFormat;
 
   // --- Persistent values of UpdateTimers and UpdateScene ---
-  Int16 FrameCount;  // of UpdateTimers
+  Int16 FrameCount;                                      // of UpdateTimers
   Number BallStep = 0, RightBound = 0, BottomBound = 0;  // of UpdateScene
   Byte ExcursionCount;
   Flag16 Receding;
 
   // --- Operations ---
-  void Form_Load();            // the Load event: the whole run happens inside it
-  void InitializeDirectX();    // guards
-  void SplashScreen();         // guards
+  void Form_Load();          // the Load event: the whole run happens inside it
+  void InitializeDirectX();  // guards
+  void SplashScreen();       // guards
   void LoadSounds();
-  void LoadSurfaces();         // guards
+  void LoadSurfaces();  // guards
   void MainLoop();
   void UpdateTimers();
   void HoldFrame();
   void UpdateScene();
-  void RenderScene();          // guards
+  void RenderScene();  // guards
   void LowerStackel();
   void Form_KeyPress(Int16 KeyAscii);
-  void ExitScreen();           // guards
-  void ReleaseDirectX();       // ends the program
+  void ExitScreen();      // guards
+  void ReleaseDirectX();  // ends the program
 
   // The start values of the scene state (the last step of InitializeDirectX before the sounds)
   // and the scene's sprite geometry (the first steps of LoadSurfaces' groups).

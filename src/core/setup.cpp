@@ -15,7 +15,7 @@ constexpr std::int32_t kKeyGreen = 65280;
 std::string Form1::AssetPath(const std::string& piece, std::int64_t index, const std::string& ending) const {
   std::string name = piece;
   if (index >= 0) name += std::to_string(index);
-  return rt_.AppPath() + NativePiece(name + ending);
+  return rt_.AppPath() + ToNativePathPiece(name + ending);
 }
 
 void Form1::InitializeDirectX() {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/form1.h"
-#include "platform/directx.h"
+#include "platform/engine/directx.h"
 
 namespace stackel::render {
 

@@ -129,7 +129,7 @@ void Form1::PrepareTitlePicture() {
   description.dwHeight = static_cast<std::int32_t>(eHigh.value());
 
   BackdropSurface =
-      DDraw->CreateSurfaceFromFile(rt_.AppPath() + NativePiece(std::string(kPictureFile)), description);
+      DDraw->CreateSurfaceFromFile(rt_.AppPath() + ToNativePathPiece(std::string(kPictureFile)), description);
   BackdropSurface->SetColorKey(DDCKEY_SRCBLT, key);
 }
 

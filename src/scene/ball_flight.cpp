@@ -1,7 +1,7 @@
-// UpdateScene and the ball's flight: the spin through the fifteen ball frames, the movement
-// along the direction flags, the bounces at the limits, and the direction change that draws
-// a new step, pans and plays a bounce sound and applies the layer's flight parameters.
-// The scene-clock step between spin and movement lives in babe_routines.cpp.
+// The ball's flight, the parts of UpdateScene (update_scene.cpp) that move the ball: the spin
+// through the fifteen ball frames, the movement along the direction flags, the bounces at the
+// limits, and the direction change that draws a new step, pans and plays a bounce sound and
+// applies the layer's flight parameters.
 #include <array>
 #include <optional>
 
@@ -86,14 +86,6 @@ std::int32_t BouncePan(Number aLeft) {
 Number SecondDrawStep(float draw, Int16 varyBallSpeed) {
   const double speedFactor = static_cast<double>((varyBallSpeed + 1).value());
   return static_cast<Number>(RoundHalfEven((static_cast<double>(draw) + 0.4) * speedFactor));
-}
-
-void Form1::UpdateScene() {
-  SpinStep();
-  if (AdvanceB == kSet) SceneClockStep();
-  MoveStep();
-  BounceTests();
-  if (ChangeDirection) DirectionChange();
 }
 
 void Form1::SpinStep() {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/kinds.h"
+#include "platform/engine/checked_values.h"
 
 namespace stackel {
 

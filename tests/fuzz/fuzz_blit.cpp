@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/blit.h"
+#include "platform/raster/blit.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ bool Inside(const stackel::PixelRect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-void CheckOutside(const stackel::Image& before, const stackel::Image& after,
-                  const stackel::PixelRect& rect, bool drew) {
+void CheckOutside(const stackel::Image& before, const stackel::Image& after, const stackel::PixelRect& rect,
+                  bool drew) {
   if (after.width != before.width || after.height != before.height ||
       after.pixels.size() != before.pixels.size()) {
     std::abort();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/bmp.h"
-#include "platform/kinds.h"
+#include "platform/engine/checked_values.h"
+#include "platform/formats/bmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/kinds.h"
-#include "platform/wav.h"
+#include "platform/engine/checked_values.h"
+#include "platform/formats/wav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

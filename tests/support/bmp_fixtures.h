@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/pixels.h"
+#include "platform/engine/pixels.h"
 
 namespace stackel::testing {
 
@@ -38,8 +38,7 @@ constexpr std::size_t kBmpCompressionAt = 30;
 constexpr std::size_t kBmpColoursUsedAt = 46;
 constexpr std::size_t kBmpInfoMasksAt = 54;
 
-inline void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value,
-                  int size = 4) {
+inline void PutLe(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int size = 4) {
   for (int i = 0; i < size; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
@@ -51,12 +50,18 @@ inline void Append(std::vector<std::uint8_t>& bytes, std::uint32_t value, int si
 
 inline std::uint32_t HeaderSize(BmpHeader header) {
   switch (header) {
-    case BmpHeader::kCore: return 12;
-    case BmpHeader::kInfo: return 40;
-    case BmpHeader::kV2: return 52;
-    case BmpHeader::kV3: return 56;
-    case BmpHeader::kV4: return 108;
-    case BmpHeader::kV5: return 124;
+    case BmpHeader::kCore:
+      return 12;
+    case BmpHeader::kInfo:
+      return 40;
+    case BmpHeader::kV2:
+      return 52;
+    case BmpHeader::kV3:
+      return 56;
+    case BmpHeader::kV4:
+      return 108;
+    case BmpHeader::kV5:
+      return 124;
   }
   return 0;
 }
@@ -146,8 +151,7 @@ inline std::vector<std::uint8_t> RunLengthData(const std::vector<std::vector<int
     };
     while (x < width && !isBlack(r, x)) {
       int run = 1;
-      while (x + run < width && run < 255 && !isBlack(r, x + run) &&
-             rows[r][x + run] == rows[r][x]) {
+      while (x + run < width && run < 255 && !isBlack(r, x + run) && rows[r][x + run] == rows[r][x]) {
         ++run;
       }
       if (run >= 2) {

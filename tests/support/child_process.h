@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -35,10 +35,10 @@ constexpr bool kSanitized = false;
 #endif
 
 struct ChildResult {
-  int status = -1;      // the exit status, or 128 + the signal that ended the child
+  int status = -1;  // the exit status, or 128 + the signal that ended the child
   bool signalled = false;
   std::string stderrText;
-  long peakRssKb = 0;   // ru_maxrss
+  long peakRssKb = 0;  // ru_maxrss
 
   // The lines written on standard error, without their line ends.
   std::vector<std::string> StderrLines() const {
@@ -62,8 +62,8 @@ inline ChildResult RunChild(const std::string& executable, const std::vector<std
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid = 0;
   int spawnError = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/form1.h"
-#include "platform/headless_backend.h"
-#include "platform/options.h"
-#include "platform/runtime.h"
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/engine/run_options.h"
+#include "platform/engine/runtime.h"
 
 namespace stackel::testing {
 
@@ -52,7 +52,8 @@ struct HeadlessProgram {
       silence.channels = 1;
       silence.samples.assign(2205, 0);
       int voice = runtime->mixer().Add(silence);
-      f.Sounds(i) = std::make_shared<DirectSoundBuffer>(*runtime, "sound" + std::to_string(i) + ".wav", voice);
+      f.Sounds(i) =
+          std::make_shared<DirectSoundBuffer>(*runtime, "sound" + std::to_string(i) + ".wav", voice);
     }
     f.AssignSceneGeometry();
     f.BallSurfaces.ReDim(14);

@@ -62,8 +62,8 @@ inline std::vector<std::uint8_t> EncodeWav(const WavFixture& w) {
   if (w.extensible) {
     static constexpr std::uint8_t kGuidTail[] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                                  0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    Put(fmt, 22, 2);                // cbSize
-    Put(fmt, w.bitsPerSample, 2);   // valid bits
+    Put(fmt, 22, 2);                       // cbSize
+    Put(fmt, w.bitsPerSample, 2);          // valid bits
     Put(fmt, w.channels == 2 ? 3 : 4, 4);  // front left+right, or front centre
     Put(fmt, w.formatTag, 4);
     fmt.insert(fmt.end(), std::begin(kGuidTail), std::end(kGuidTail));

@@ -1,0 +1,305 @@
+// The desktop backend on SDL2: one window that shows the finished frame scaled by a whole
+// factor and centred on black (presenter.h), flips paced to the refresh, events pumped
+// at every flip and held until the runtime collects them.
+#include "platform/backends/desktop/desktop_backend.h"
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "platform/backends/desktop/letterbox.h"
+#include "platform/backends/desktop/pacing.h"
+#include "platform/backends/desktop/presenter.h"
+#include "platform/backends/desktop/quiet_stderr.h"
+#include "platform/backends/desktop/sound_device.h"
+#include "platform/engine/checked_values.h"
+
+namespace stackel {
+
+namespace {
+
+constexpr char kNoDisplay[] =
+    "no display found; run it headless with: stackel --headless --frames N "
+    "--screenshot F:FILE ...";
+constexpr char kWindowTitle[] = "Stackel";
+// The hidden window's size before the display is taken; TakeDisplay gives it the picture's.
+constexpr int kFirstWindowWidth = 640;
+constexpr int kFirstWindowHeight = 480;
+
+// The character codes a window's key-press event gives for keys that type no text.
+constexpr int kBackspace = 8;
+constexpr int kTab = 9;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+constexpr unsigned char kFirstPrintable = 32;
+constexpr unsigned char kLastPrintable = 126;
+
+// A signal handler can reach nothing but a global; it only raises this flag, which the
+// backend reads at every flip.
+std::atomic<bool> closeSignalled{false};
+
+extern "C" void OnCloseSignal(int) { closeSignalled.store(true); }
+
+// SDL's own log lines would only repeat what our one-line messages say.
+void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+// Without a display SDL falls back to drivers that draw into memory only; a run there would
+// show nothing, so it counts as no display unless those drivers were asked for by name.
+bool ShowsPictures(const char* driver) {
+  if (driver == nullptr) return false;
+  std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && name == asked;
+}
+
+class DesktopBackend final : public Backend {
+ public:
+  explicit DesktopBackend(const Options& options);
+  ~DesktopBackend() override;
+  DesktopBackend(const DesktopBackend&) = delete;
+  DesktopBackend& operator=(const DesktopBackend&) = delete;
+
+  void TakeDisplay(int width, int height, int refresh) override;
+  void RestoreDisplay() override;
+  void Present(const Image& frame, int flipNumber) override;
+  std::int32_t Ticks() override;
+  std::uint32_t ClockSeed() override;
+  void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
+  bool CloseRequested() override { return closeRequested_ || closeSignalled.load(); }
+  void StartSound(Mixer& mixer) override { sound_.Start(mixer); }
+  void LockSound() override { sound_.Lock(); }
+  void UnlockSound() override { sound_.Unlock(); }
+  void Finish() override;
+
+ private:
+  void PumpEvents();
+  void OnKeyDown(const SDL_KeyboardEvent& key);
+  void OnText(const SDL_TextInputEvent& text);
+  void OnButtonDown(const SDL_MouseButtonEvent& button);
+  void ToggleFullScreen();
+
+  bool fullScreen_;
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<DesktopPresenter> presenter_;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
+  bool displayShown_ = false;
+  bool closeRequested_ = false;
+  // Whether the window may have lost what it shows (resized, exposed, toggled).
+  bool windowChanged_ = true;
+  std::deque<InputEvent> pending_;
+  std::unique_ptr<FramePacer> pacer_;
+  DesktopSound sound_;
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
+
+DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.window) {
+  SDL_LogSetOutputFunction(DropSdlLog, nullptr);
+  // Ctrl+C and SIGTERM are ours: they must close the program in every phase, and SDL's
+  // handlers would only queue an event that the title screens never look at.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window surface drawn through GL costs a core where GL is rasterized in software; X11's
+  // own shared-memory picture costs next to nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  bool started = false;
+  {
+    QuietStderr quiet;
+    started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!started) throw Failure(kNoDisplay);
+  if (!ShowsPictures(SDL_GetCurrentVideoDriver())) {
+    SDL_Quit();
+    throw Failure(kNoDisplay);
+  }
+  // Hidden until the display is taken, so that nothing shows before the program asks.
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFirstWindowWidth,
+                             kFirstWindowHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) {
+    SDL_Quit();
+    throw Failure(kNoDisplay);
+  }
+  struct sigaction action {};
+  action.sa_handler = OnCloseSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &previousInt_);
+  sigaction(SIGTERM, &action, &previousTerm_);
+}
+
+DesktopBackend::~DesktopBackend() {
+  Finish();
+  presenter_.reset();
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_Quit();
+  sigaction(SIGINT, &previousInt_, nullptr);
+  sigaction(SIGTERM, &previousTerm_, nullptr);
+}
+
+void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
+  if (presenter_ != nullptr) return;
+  pictureWidth_ = width;
+  pictureHeight_ = height;
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+
+  // Vsync paces the flips only where the display really refreshes at the rate asked for.
+  SDL_DisplayMode mode{};
+  int display = SDL_GetWindowDisplayIndex(window_);
+  bool vsync =
+      SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate == refresh;
+  presenter_ = OpenTexturePresenter(window_, width, height, vsync);
+  if (presenter_ == nullptr) presenter_ = OpenSurfacePresenter(window_, width, height);
+  pacer_ = std::make_unique<FramePacer>(refresh, presenter_->UsesVsync(), closeSignalled);
+
+  if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  SDL_ShowCursor(SDL_ENABLE);
+  SDL_StartTextInput();
+  displayShown_ = true;
+  presenter_->ShowBlack();
+}
+
+void DesktopBackend::RestoreDisplay() {
+  if (!displayShown_) return;
+  displayShown_ = false;
+  SDL_StopTextInput();
+  // The desktop's resolution was never changed; leaving full screen gives it back whole.
+  SDL_SetWindowFullscreen(window_, 0);
+  // No events are pumped after this: the window manager takes down its frame around the
+  // hidden window, and SDL, looking up that frame for a move it was told of, would meet a
+  // window that is gone, an X error that ends the program with status 1.
+  SDL_HideWindow(window_);
+}
+
+void DesktopBackend::Present(const Image& frame, int) {
+  PumpEvents();
+  sound_.KeepClock();
+  if (presenter_ == nullptr) return;
+  // A picture that did not change (the title screens hold still) is not drawn again while the
+  // window still shows it; the flip still waits for its refresh.
+  if (!presenter_->Draw(frame, windowChanged_)) {
+    pacer_->WaitWithoutPresent();
+    return;
+  }
+  windowChanged_ = false;
+  pacer_->BeforePresent();
+  presenter_->Show();
+  pacer_->AfterPresent();
+  if (pacer_->TakeVsyncLost()) presenter_->DropVsync();
+}
+
+std::int32_t DesktopBackend::Ticks() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  auto ms =
+      static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1'000'000u;
+  // The counter wraps every 2^32 ms (about 49.7 days) and is read as signed.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+}
+
+std::uint32_t DesktopBackend::ClockSeed() {
+  auto count =
+      static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  return static_cast<std::uint32_t>(count ^ (count >> 32));
+}
+
+void DesktopBackend::CollectInput(std::deque<InputEvent>& queue, int) {
+  PumpEvents();
+  while (!pending_.empty()) {
+    queue.push_back(pending_.front());
+    pending_.pop_front();
+  }
+}
+
+void DesktopBackend::Finish() {
+  sound_.Stop();
+  RestoreDisplay();
+}
+
+void DesktopBackend::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closeRequested_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+        windowChanged_ = true;
+        break;
+      case SDL_KEYDOWN:
+        OnKeyDown(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        OnText(event.text);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        OnButtonDown(event.button);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void DesktopBackend::OnKeyDown(const SDL_KeyboardEvent& key) {
+  SDL_Keycode sym = key.keysym.sym;
+  bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+  if (enter && (key.keysym.mod & KMOD_ALT) != 0) {
+    // Held down, Alt+Enter repeats; only the first press toggles, and none reaches the program.
+    if (key.repeat == 0) ToggleFullScreen();
+    return;
+  }
+  int code = 0;
+  if (enter) code = kEnter;
+  if (sym == SDLK_BACKSPACE) code = kBackspace;
+  if (sym == SDLK_TAB) code = kTab;
+  if (sym == SDLK_ESCAPE) code = kEscape;
+  if (code != 0) pending_.push_back(InputEvent{InputEvent::Kind::Key, code, 0, 0});
+}
+
+void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
+  // Alt with a letter is a menu key to a window, not a typed character.
+  if ((SDL_GetModState() & KMOD_LALT) != 0) return;
+  for (const char* c = text.text; *c != '\0'; ++c) {
+    auto byte = static_cast<unsigned char>(*c);
+    if (byte >= kFirstPrintable && byte <= kLastPrintable) {
+      pending_.push_back(InputEvent{InputEvent::Kind::Key, byte, 0, 0});
+    }
+  }
+}
+
+void DesktopBackend::OnButtonDown(const SDL_MouseButtonEvent& button) {
+  if (button.button != SDL_BUTTON_LEFT || presenter_ == nullptr) return;
+  // Events come in window coordinates; the picture is placed in output pixels, which differ
+  // on a scaled (high-density) desktop.
+  int windowW = 0, windowH = 0, outW = 0, outH = 0;
+  SDL_GetWindowSize(window_, &windowW, &windowH);
+  presenter_->OutputSize(outW, outH);
+  if (windowW <= 0 || windowH <= 0) return;
+  int outX = static_cast<int>(static_cast<long long>(button.x) * outW / windowW);
+  int outY = static_cast<int>(static_cast<long long>(button.y) * outH / windowH);
+  auto point = OutputToPicture(FitPicture(outW, outH, pictureWidth_, pictureHeight_), outX, outY,
+                               pictureWidth_, pictureHeight_);
+  if (point) pending_.push_back(InputEvent{InputEvent::Kind::Click, 0, point->x, point->y});
+}
+
+void DesktopBackend::ToggleFullScreen() {
+  fullScreen_ = !fullScreen_;
+  windowChanged_ = true;
+  SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeDesktopBackend(const Options& options) {
+  return std::make_unique<DesktopBackend>(options);
+}
+
+}  // namespace stackel

@@ -1,0 +1,235 @@
+// The graphics and sound objects over the shared pieces of the platform layer: each call is
+// traced here, once for every backend, then done with the blitter, the loaders, the text
+// renderer and the mixer, and shown or heard through the backend.
+#include "platform/engine/directx.h"
+
+#include <filesystem>
+
+#include "platform/formats/bmp.h"
+#include "platform/formats/wav.h"
+
+namespace stackel {
+namespace {
+
+// Objects are named in the trace by the base name of the file they were made from.
+std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+PixelRect ToPixelRect(const RECT& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+
+// A surface no larger than this is made from a description; larger ones are a failure
+// rather than an allocation the machine cannot give.
+constexpr std::int32_t kMaxSurfaceSide = 16384;
+
+}  // namespace
+
+// ---------------------------------------------------------------- DirectDrawSurface7
+
+DirectDrawSurface7::DirectDrawSurface7(Runtime& rt, std::string name, Image pixels)
+    : rt_(rt), name_(std::move(name)), pixels_(std::move(pixels)) {}
+
+DirectDrawSurface7::~DirectDrawSurface7() { rt_.trace().Add("Release").Str("object", name_); }
+
+std::shared_ptr<DirectDrawSurface7> DirectDrawSurface7::GetAttachedSurface(const DDSCAPS2& caps) {
+  rt_.trace().Add("GetAttachedSurface").Int("caps", caps.dwCaps);
+  if (!(caps.dwCaps & DDSCAPS_BACKBUFFER) || !backBuffer_) {
+    throw Failure("GetAttachedSurface: " + name_ + " has no attached back buffer");
+  }
+  return backBuffer_;
+}
+
+void DirectDrawSurface7::SetColorKey(std::int32_t flags, const DDCOLORKEY& key) {
+  rt_.trace()
+      .Add("SetColorKey")
+      .Str("surface", name_)
+      .Int("flags", flags)
+      .Int("low", key.low)
+      .Int("high", key.high);
+  if (flags & DDCKEY_SRCBLT) {
+    if (key.low != key.high) throw Failure("SetColorKey: colour ranges are not supported");
+    sourceKey_ = PixelFromColor(key.low);
+  }
+}
+
+std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDrawSurface7>& src,
+                                     const RECT& srcRect, std::int32_t flags) {
+  DirectDrawSurface7& source = src.Get();
+  rt_.trace()
+      .Add("Blt")
+      .Rect("dst", ToPixelRect(destRect))
+      .Str("src", source.name_)
+      .Rect("srect", ToPixelRect(srcRect))
+      .Int("flags", flags);
+  std::optional<Pixel> key;
+  if (flags & DDBLT_KEYSRC) key = source.sourceKey_;
+  bool drawn = Blit(pixels_, ToPixelRect(destRect), source.pixels_, ToPixelRect(srcRect), key);
+  return drawn ? DD_OK : DDERR_INVALIDRECT;
+}
+
+std::int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, std::int64_t color) {
+  rt_.trace().Add("BltColorFill").Rect("rect", ToPixelRect(destRect)).Int("color", color);
+  return Fill(pixels_, ToPixelRect(destRect), PixelFromColor(color)) ? DD_OK : DDERR_INVALIDRECT;
+}
+
+void DirectDrawSurface7::Flip(const DirectDrawSurface7* overrideSurface, std::int32_t flags) {
+  if (!backBuffer_) throw Failure("Flip: " + name_ + " is not a flipping surface");
+  if (overrideSurface && overrideSurface != backBuffer_.get()) {
+    throw Failure("Flip: the override surface is not in the chain");
+  }
+  // The chain's front and back pictures trade places; the new front is shown.
+  std::swap(pixels_, backBuffer_->pixels_);
+  rt_.Flip(pixels_, flags);
+}
+
+void DirectDrawSurface7::SetFont(const StdFont& font) {
+  rt_.trace()
+      .Add("SetFont")
+      .Str("Name", font.Name)
+      .Num("Size", font.Size)
+      .Bool("Bold", font.Bold)
+      .Bool("Italic", font.Italic)
+      .Bool("Underline", font.Underline);
+  font_ = FontSpec{font.Name, font.Size, font.Bold, font.Italic, font.Underline};
+}
+
+void DirectDrawSurface7::SetForeColor(std::int64_t color) {
+  rt_.trace().Add("SetForeColor").Int("color", color);
+  foreColor_ = PixelFromColor(color);
+}
+
+void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, const std::string& text,
+                                  bool atCurrentPosition) {
+  rt_.trace().Add("DrawText").Int("x", x).Int("y", y).Str("text", text);
+  if (atCurrentPosition) throw Failure("DrawText: drawing at the current position is not supported");
+  rt_.text().Draw(pixels_, x, y, text, font_, foreColor_);
+}
+
+// ---------------------------------------------------------------- DirectDraw7
+
+void DirectDraw7::SetCooperativeLevel(std::int64_t /*hwnd*/, std::int32_t flags) {
+  rt_.trace().Add("SetCooperativeLevel").Str("on", "DDraw").Int("flags", flags);
+}
+
+void DirectDraw7::SetDisplayMode(std::int32_t w, std::int32_t h, std::int32_t bpp, std::int32_t refresh,
+                                 std::int32_t flags) {
+  rt_.trace()
+      .Add("SetDisplayMode")
+      .Int("w", w)
+      .Int("h", h)
+      .Int("bpp", bpp)
+      .Int("refresh", refresh)
+      .Int("flags", flags);
+  if (w <= 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) {
+    throw Failure("SetDisplayMode: no display mode of " + std::to_string(w) + " x " + std::to_string(h));
+  }
+  // A refresh of 0 asks for the mode's usual rate, which the options may change.
+  int rate = refresh > 0 ? refresh : rt_.options().refresh;
+  rt_.backend().TakeDisplay(w, h, rate);
+  width_ = w;
+  height_ = h;
+}
+
+void DirectDraw7::RestoreDisplayMode() {
+  rt_.trace().Add("RestoreDisplayMode");
+  rt_.backend().RestoreDisplay();
+}
+
+std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDESC2& desc) {
+  rt_.trace()
+      .Add("CreateSurface")
+      .Int("flags", desc.dwFlags)
+      .Int("caps", desc.ddsCaps.dwCaps)
+      .Int("backbuffers", desc.dwBackBufferCount);
+  bool primary = (desc.dwFlags & DDSD_CAPS) && (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE);
+  if (!primary || !(desc.ddsCaps.dwCaps & DDSCAPS_FLIP) || desc.dwBackBufferCount != 1) {
+    throw Failure("CreateSurface: only a primary surface with one back buffer is supported");
+  }
+  if (width_ == 0) throw Failure("CreateSurface: the display mode has not been set");
+  auto front = std::make_shared<DirectDrawSurface7>(rt_, "Primary", Image(width_, height_));
+  front->backBuffer_ = std::make_shared<DirectDrawSurface7>(rt_, "BackBuffer", Image(width_, height_));
+  return front;
+}
+
+std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurfaceFromFile(const std::string& path,
+                                                                       const DDSURFACEDESC2& desc) {
+  std::string name = BaseName(path);
+  rt_.trace()
+      .Add("CreateSurfaceFromFile")
+      .Str("file", name)
+      .Int("w", desc.dwWidth)
+      .Int("h", desc.dwHeight)
+      .Int("flags", desc.dwFlags)
+      .Int("caps", desc.ddsCaps.dwCaps);
+  bool sized = (desc.dwFlags & DDSD_WIDTH) && (desc.dwFlags & DDSD_HEIGHT);
+  if (sized && (desc.dwWidth <= 0 || desc.dwHeight <= 0 || desc.dwWidth > kMaxSurfaceSide ||
+                desc.dwHeight > kMaxSurfaceSide)) {
+    throw Failure("cannot load " + name + ": no surface of " + std::to_string(desc.dwWidth) + " x " +
+                  std::to_string(desc.dwHeight));
+  }
+  Image picture = LoadBmpFile(path);
+  if (sized && (picture.width != desc.dwWidth || picture.height != desc.dwHeight)) {
+    picture = ScaleNearest(picture, desc.dwWidth, desc.dwHeight);
+  }
+  return std::make_shared<DirectDrawSurface7>(rt_, name, std::move(picture));
+}
+
+// ---------------------------------------------------------------- sound
+
+DirectSoundBuffer::DirectSoundBuffer(Runtime& rt, std::string name, int voice)
+    : rt_(rt), name_(std::move(name)), voice_(voice) {}
+
+DirectSoundBuffer::~DirectSoundBuffer() {
+  rt_.trace().Add("Release").Str("object", name_);
+  rt_.WithSound([&](Mixer& m) { m.Remove(voice_); });
+}
+
+void DirectSoundBuffer::Play(std::int32_t flags) {
+  rt_.trace().Add("Play").Str("buffer", name_).Int("flags", flags);
+  rt_.WithSound([&](Mixer& m) { m.Play(voice_, (flags & DSBPLAY_LOOPING) != 0); });
+}
+
+void DirectSoundBuffer::SetVolume(std::int32_t hundredthsDb) {
+  rt_.trace().Add("SetVolume").Str("buffer", name_).Int("volume", hundredthsDb);
+  if (hundredthsDb < -10000 || hundredthsDb > 0)
+    throw Failure("SetVolume: " + std::to_string(hundredthsDb) + " is out of range");
+  rt_.WithSound([&](Mixer& m) { m.SetVolume(voice_, hundredthsDb); });
+}
+
+void DirectSoundBuffer::SetPan(std::int32_t hundredthsDb) {
+  rt_.trace().Add("SetPan").Str("buffer", name_).Int("pan", hundredthsDb);
+  if (hundredthsDb < -10000 || hundredthsDb > 10000)
+    throw Failure("SetPan: " + std::to_string(hundredthsDb) + " is out of range");
+  rt_.WithSound([&](Mixer& m) { m.SetPan(voice_, hundredthsDb); });
+}
+
+void DirectSound::SetCooperativeLevel(std::int64_t /*hwnd*/, std::int32_t flags) {
+  rt_.trace().Add("SetCooperativeLevel").Str("on", "DSound").Int("flags", flags);
+}
+
+std::shared_ptr<DirectSoundBuffer> DirectSound::CreateSoundBufferFromFile(const std::string& path,
+                                                                          const DSBUFFERDESC& desc,
+                                                                          const WAVEFORMATEX& /*format*/) {
+  std::string name = BaseName(path);
+  rt_.trace().Add("CreateSoundBufferFromFile").Str("file", name).Int("flags", desc.lFlags);
+  // The buffer takes its format from the file; the mixer converts it.
+  PcmSound sound = LoadWavFile(path);
+  int voice = 0;
+  rt_.WithSound([&](Mixer& m) { voice = m.Add(sound); });
+  return std::make_shared<DirectSoundBuffer>(rt_, name, voice);
+}
+
+// ---------------------------------------------------------------- DirectX7
+
+std::shared_ptr<DirectDraw7> DirectX7::DirectDrawCreate(const std::string& guid) {
+  rt_.trace().Add("DirectDrawCreate");
+  if (!guid.empty()) throw Failure("DirectDrawCreate: only the default display driver exists");
+  return std::make_shared<DirectDraw7>(rt_);
+}
+
+std::shared_ptr<DirectSound> DirectX7::DirectSoundCreate(const std::string& guid) {
+  rt_.trace().Add("DirectSoundCreate");
+  if (!guid.empty()) throw Failure("DirectSoundCreate: only the default sound device exists");
+  rt_.backend().StartSound(rt_.mixer());
+  return std::make_shared<DirectSound>(rt_);
+}
+
+}  // namespace stackel

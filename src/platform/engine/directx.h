@@ -1,0 +1,197 @@
+// The program's graphics and sound object model: a root object that creates a display
+// object and a sound object; surfaces in a flipping chain and off screen, loaded from bitmap
+// files, with colour keys, keyed stretching blits, fills and text; sound buffers made from
+// WAV files with play, volume and pan. Records, flags and constants carry the values the
+// program passes. Every call is traced (trace.h) and reaches the backend through Runtime.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/handles_and_arrays.h"
+#include "platform/engine/pixels.h"
+#include "platform/engine/runtime.h"
+#include "platform/raster/blit.h"
+
+namespace stackel {
+
+// Cooperative levels.
+constexpr std::int32_t DDSCL_FULLSCREEN = 1;
+constexpr std::int32_t DDSCL_ALLOWREBOOT = 2;
+constexpr std::int32_t DDSCL_NORMAL = 8;
+constexpr std::int32_t DDSCL_EXCLUSIVE = 16;
+constexpr std::int32_t DSSCL_NORMAL = 1;
+// Display mode flags.
+constexpr std::int32_t DDSDM_DEFAULT = 0;
+// Surface description flags.
+constexpr std::int32_t DDSD_CAPS = 1;
+constexpr std::int32_t DDSD_HEIGHT = 2;
+constexpr std::int32_t DDSD_WIDTH = 4;
+constexpr std::int32_t DDSD_BACKBUFFERCOUNT = 32;
+// Surface capabilities.
+constexpr std::int32_t DDSCAPS_BACKBUFFER = 4;
+constexpr std::int32_t DDSCAPS_COMPLEX = 8;
+constexpr std::int32_t DDSCAPS_FLIP = 16;
+constexpr std::int32_t DDSCAPS_OFFSCREENPLAIN = 64;
+constexpr std::int32_t DDSCAPS_PRIMARYSURFACE = 512;
+// Colour keys, blits and flips.
+constexpr std::int32_t DDCKEY_SRCBLT = 8;
+constexpr std::int32_t DDBLT_KEYSRC = 32768;
+constexpr std::int32_t DDBLT_WAIT = 16777216;
+constexpr std::int32_t DDFLIP_WAIT = 1;
+// Blit status values (returned, never examined by the program).
+constexpr std::int32_t DD_OK = 0;
+constexpr std::int32_t DDERR_INVALIDRECT = static_cast<std::int32_t>(0x88760096u);
+// Sound buffer flags.
+constexpr std::int32_t DSBCAPS_STATIC = 2;
+constexpr std::int32_t DSBCAPS_CTRLFREQUENCY = 32;
+constexpr std::int32_t DSBCAPS_CTRLPAN = 64;
+constexpr std::int32_t DSBCAPS_CTRLVOLUME = 128;
+constexpr std::int32_t DSBPLAY_DEFAULT = 0;
+constexpr std::int32_t DSBPLAY_LOOPING = 1;
+constexpr std::int16_t WAVE_FORMAT_PCM = 1;
+
+struct RECT {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+struct DDSCAPS2 {
+  std::int32_t dwCaps = 0;
+};
+
+struct DDSURFACEDESC2 {
+  std::int32_t dwFlags = 0;
+  DDSCAPS2 ddsCaps;
+  std::int32_t dwBackBufferCount = 0;
+  std::int32_t dwWidth = 0;
+  std::int32_t dwHeight = 0;
+};
+
+struct DDCOLORKEY {
+  std::int32_t low = 0;
+  std::int32_t high = 0;
+};
+
+struct DSBUFFERDESC {
+  std::int32_t lFlags = 0;
+};
+
+struct WAVEFORMATEX {
+  Int16 nFormatTag;
+  Int16 nChannels;
+  Int32 lSamplesPerSec;
+  Int32 lAvgBytesPerSec;
+  Int16 nBlockAlign;
+  Int16 nBitsPerSample;
+};
+
+// The font object (the program keeps one, TextFont): its properties are only written, and
+// keep their values until written again. A new object has the platform default properties.
+struct StdFont {
+  std::string Name = "MS Sans Serif";
+  double Size = 8;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+};
+
+class DirectDrawSurface7 {
+ public:
+  DirectDrawSurface7(Runtime& rt, std::string name, Image pixels);
+  ~DirectDrawSurface7();
+  DirectDrawSurface7(const DirectDrawSurface7&) = delete;
+  DirectDrawSurface7& operator=(const DirectDrawSurface7&) = delete;
+
+  const std::string& name() const { return name_; }
+  Image& pixels() { return pixels_; }
+  const Image& pixels() const { return pixels_; }
+
+  // The surface attached to this one in its flipping chain.
+  std::shared_ptr<DirectDrawSurface7> GetAttachedSurface(const DDSCAPS2& caps);
+  void SetColorKey(std::int32_t flags, const DDCOLORKEY& key);
+  // Copies src's srcRect onto destRect, stretched, leaving out src's key colour with
+  // DDBLT_KEYSRC. An invalid rectangle draws nothing and gives DDERR_INVALIDRECT.
+  std::int32_t Blt(const RECT& destRect, const Handle<DirectDrawSurface7>& src, const RECT& srcRect,
+                   std::int32_t flags);
+  std::int32_t BltColorFill(const RECT& destRect, std::int64_t color);
+  // Shows the back buffer: this surface's chain swaps its front and back pictures.
+  void Flip(const DirectDrawSurface7* overrideSurface, std::int32_t flags);
+  void SetFont(const StdFont& font);
+  void SetForeColor(std::int64_t color);
+  void DrawText(std::int32_t x, std::int32_t y, const std::string& text, bool atCurrentPosition);
+
+ private:
+  Runtime& rt_;
+  std::string name_;
+  Image pixels_;
+  std::optional<Pixel> sourceKey_;
+  FontSpec font_;
+  Pixel foreColor_ = 0;
+  std::shared_ptr<DirectDrawSurface7> backBuffer_;  // a flipping chain owns its back buffer
+  friend class DirectDraw7;
+};
+
+class DirectDraw7 {
+ public:
+  explicit DirectDraw7(Runtime& rt) : rt_(rt) {}
+  void SetCooperativeLevel(std::int64_t hwnd, std::int32_t flags);
+  void SetDisplayMode(std::int32_t w, std::int32_t h, std::int32_t bpp, std::int32_t refresh,
+                      std::int32_t flags);
+  void RestoreDisplayMode();
+  std::shared_ptr<DirectDrawSurface7> CreateSurface(const DDSURFACEDESC2& desc);
+  // Loads a bitmap file into a new surface of the description's width and height (a file of
+  // another size is scaled to it by the nearest pixel).
+  std::shared_ptr<DirectDrawSurface7> CreateSurfaceFromFile(const std::string& path,
+                                                            const DDSURFACEDESC2& desc);
+
+ private:
+  Runtime& rt_;
+  std::int32_t width_ = 0, height_ = 0;  // of the display mode
+};
+
+class DirectSoundBuffer {
+ public:
+  DirectSoundBuffer(Runtime& rt, std::string name, int voice);
+  ~DirectSoundBuffer();
+  DirectSoundBuffer(const DirectSoundBuffer&) = delete;
+  DirectSoundBuffer& operator=(const DirectSoundBuffer&) = delete;
+
+  const std::string& name() const { return name_; }
+  int voice() const { return voice_; }
+  // Plays once or looping; returns at once. A buffer that is playing is not restarted.
+  void Play(std::int32_t flags);
+  void SetVolume(std::int32_t hundredthsDb);
+  void SetPan(std::int32_t hundredthsDb);
+
+ private:
+  Runtime& rt_;
+  std::string name_;
+  int voice_;
+};
+
+class DirectSound {
+ public:
+  explicit DirectSound(Runtime& rt) : rt_(rt) {}
+  void SetCooperativeLevel(std::int64_t hwnd, std::int32_t flags);
+  std::shared_ptr<DirectSoundBuffer> CreateSoundBufferFromFile(const std::string& path,
+                                                               const DSBUFFERDESC& desc,
+                                                               const WAVEFORMATEX& format);
+
+ private:
+  Runtime& rt_;
+};
+
+class DirectX7 {
+ public:
+  explicit DirectX7(Runtime& rt) : rt_(rt) {}
+  std::shared_ptr<DirectDraw7> DirectDrawCreate(const std::string& guid);
+  std::shared_ptr<DirectSound> DirectSoundCreate(const std::string& guid);
+  Runtime& runtime() { return rt_; }
+
+ private:
+  Runtime& rt_;
+};
+
+}  // namespace stackel

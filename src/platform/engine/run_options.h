@@ -1,0 +1,43 @@
+// How a run is set up (desktop or headless, scripted input, outputs): what the backends and
+// the run time read. The command line that fills it in is src/command_line.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stackel {
+
+struct ScriptedKey {
+  int afterFlip = 0;
+  int code = 0;
+};
+struct ScriptedClick {
+  int afterFlip = 0;
+  int x = 0, y = 0;
+};
+struct ScheduledScreenshot {
+  int flip = 0;
+  std::string path;
+};
+
+struct Options {
+  bool window = false;
+  bool headless = false;
+  std::optional<long long> frames;  // end after this flip (headless)
+  std::string tracePath;
+  std::optional<std::uint32_t> seed;
+  int refresh = 60;
+  std::int32_t tickStart = 1000;
+  std::vector<ScriptedKey> keys;
+  std::vector<ScriptedClick> clicks;
+  std::vector<ScheduledScreenshot> screenshots;
+  std::string audioOut;
+  bool help = false;
+  bool version = false;
+  // Where the pictures and sounds are read from; empty means the program's own directory.
+  std::string assetDir;
+};
+
+}  // namespace stackel

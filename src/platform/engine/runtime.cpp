@@ -1,0 +1,118 @@
+// The run-time services: tick counter, random numbers, message processing, the program's
+// directory and its end, and the flip that every frame passes through.
+#include "platform/engine/runtime.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+namespace stackel {
+
+Runtime::Runtime(Backend& backend, const Options& options)
+    : backend_(backend),
+      options_(options),
+      trace_(options.tracePath),
+      random_(options.seed ? *options.seed : backend.ClockSeed()) {}
+
+Runtime::~Runtime() {
+  // However the run ends, the desktop is given back and the sound device stops calling into
+  // the mixer before the mixer goes.
+  if (!ended_) {
+    try {
+      backend_.RestoreDisplay();
+      backend_.Finish();
+    } catch (const Failure&) {
+    }
+  }
+}
+
+TextRenderer& Runtime::text() {
+  // Fonts are opened on the first text drawn, not at start, as a new font object is.
+  if (!text_) text_ = std::make_unique<TextRenderer>();
+  return *text_;
+}
+
+std::int32_t Runtime::GetTickCount() {
+  std::int32_t value = backend_.Ticks();
+  trace_.Add("GetTickCount").Int("value", value);
+  return value;
+}
+
+float Runtime::Rnd() {
+  // 24 random bits give every float in [0, 1) on a grid of 2^-24, never 1.
+  float value = static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
+  trace_.Add("Rnd").Float("value", value);
+  return value;
+}
+
+void Runtime::Randomize() {
+  trace_.Add("Randomize");
+  random_.seed(backend_.ClockSeed());
+}
+
+void Runtime::DoEvents() {
+  trace_.Add("DoEvents");
+  backend_.CollectInput(input_, flips_);
+  while (!input_.empty()) {
+    InputEvent event = input_.front();
+    input_.pop_front();
+    if (!window_) continue;
+    if (event.kind == InputEvent::Kind::Key) {
+      trace_.Add("KeyPress").Int("code", event.code);
+      window_->KeyPress(Int16(event.code));
+    } else {
+      bool hit = window_->IsClickTarget(event.x, event.y);
+      trace_.Add("Click").Int("x", event.x).Int("y", event.y).Bool("hit", hit);
+      window_->Click(event.x, event.y);
+    }
+  }
+}
+
+std::string Runtime::AppPath() const {
+  if (!options_.assetDir.empty()) {
+    std::string dir = options_.assetDir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+  }
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return ".";
+  return exe.parent_path().string();
+}
+
+void Runtime::End(int code) {
+  trace_.Add("End").Int("code", code);
+  trace_.Close();
+  ended_ = true;
+  // The desktop is given back whatever happened before; a device that fails to let go now
+  // cannot change how the program ends.
+  try {
+    backend_.RestoreDisplay();
+    backend_.Finish();
+  } catch (const Failure&) {
+  }
+  throw ProgramEnd{code};
+}
+
+void Runtime::Flip(const Image& frame, std::int32_t flags) {
+  ++flips_;
+  trace_.Add("Flip").Int("flags", flags).Int("n", flips_);
+  backend_.Present(frame, flips_);
+  backend_.CollectInput(input_, flips_);
+  bool limitReached = options_.headless && options_.frames && flips_ >= *options_.frames;
+  if ((limitReached || backend_.CloseRequested()) && !ending_ && window_) {
+    ending_ = true;
+    window_->Shutdown();
+  }
+}
+
+std::string ToNativePathPiece(const std::string& piece) {
+  std::string native = piece;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
+}
+
+}  // namespace stackel

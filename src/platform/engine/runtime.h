@@ -1,0 +1,99 @@
+// The run-time services of the platform layer and the state they share: the backend, the
+// trace, the mixer, the text renderer, the input queue, the random generator and the flip
+// count. The DirectX-style objects (directx.h) and the program reach the platform only
+// through this, so every call is traced in one place whatever the backend.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/engine/backend.h"
+#include "platform/engine/checked_values.h"
+#include "platform/engine/run_options.h"
+#include "platform/engine/trace.h"
+#include "platform/raster/text.h"
+#include "platform/sound/mixer.h"
+
+namespace stackel {
+
+// What the window does with what the platform hands it. Form1 implements it.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  // The KeyPress handler, given the character code.
+  virtual void KeyPress(Int16 code) = 0;
+  // True when a click at (x, y) lands on the target that lowers the layer.
+  virtual bool IsClickTarget(int x, int y) = 0;
+  // A left click at (x, y), in screen pixels.
+  virtual void Click(int x, int y) = 0;
+  // The run must end now (the frame limit or a close request): the program's shutdown.
+  virtual void Shutdown() = 0;
+};
+
+class Runtime {
+ public:
+  Runtime(Backend& backend, const Options& options);
+  ~Runtime();
+
+  Backend& backend() { return backend_; }
+  Trace& trace() { return trace_; }
+  Mixer& mixer() { return mixer_; }
+  TextRenderer& text();
+  const Options& options() const { return options_; }
+  void SetWindow(WindowEvents* window) { window_ = window; }
+
+  // GetTickCount: milliseconds since the system started, signed 32 bits.
+  std::int32_t GetTickCount();
+  // Rnd: a uniform random number in [0, 1).
+  float Rnd();
+  // Randomize: reseeds the generator from the clock.
+  void Randomize();
+  // DoEvents: processes pending window messages, handing key presses and clicks to the
+  // window in the order they came.
+  void DoEvents();
+  // App.Path: the program's own directory, without a trailing separator.
+  std::string AppPath() const;
+  // Ends the program at once: writes the End record and unwinds to main.
+  [[noreturn]] void End(int code);
+
+  // Called by the primary surface's Flip with the finished frame; counts the flip, shows it,
+  // and ends the run when the frame limit or a close request says so.
+  void Flip(const Image& frame, std::int32_t flags);
+  int FlipsShown() const { return flips_; }
+
+  // Runs a mixer change under the sound device's lock.
+  // After the end of the run the device is gone and nothing is heard any more.
+  template <typename F>
+  void WithSound(F change) {
+    if (ended_) return;
+    backend_.LockSound();
+    try {
+      change(mixer_);
+    } catch (...) {
+      backend_.UnlockSound();
+      throw;
+    }
+    backend_.UnlockSound();
+  }
+
+ private:
+  Backend& backend_;
+  Options options_;
+  Trace trace_;
+  Mixer mixer_;
+  std::unique_ptr<TextRenderer> text_;
+  WindowEvents* window_ = nullptr;
+  std::deque<InputEvent> input_;
+  std::mt19937 random_;
+  int flips_ = 0;
+  bool ending_ = false;
+  bool ended_ = false;
+};
+
+// Turns one of the program's "\name" path pieces into the native form ("/name").
+std::string ToNativePathPiece(const std::string& piece);
+
+}  // namespace stackel

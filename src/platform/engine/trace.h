@@ -1,0 +1,54 @@
+// The trace: one JSON object per line for every call the program makes into its platform
+// layer. It is written here alone, for every backend.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/raster/blit.h"
+
+namespace stackel {
+
+class Trace {
+ public:
+  // Writes to the file at path; an empty path writes nothing.
+  explicit Trace(const std::string& path);
+  ~Trace();
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+
+  bool Enabled() const { return out_ != nullptr && !closed_; }
+  // After the End record nothing more is written: what the process frees on its way out is
+  // no call of the program's.
+  void Close();
+
+  // Builds one record; it is written when the builder goes out of scope.
+  class Record {
+   public:
+    Record(Trace* trace, std::string_view op);
+    ~Record();
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    Record& Int(std::string_view key, std::int64_t v);
+    Record& Str(std::string_view key, std::string_view v);
+    Record& Bool(std::string_view key, bool v);
+    Record& Float(std::string_view key, float v);  // 9 significant digits
+    Record& Num(std::string_view key, double v);
+    Record& Rect(std::string_view key, const PixelRect& r);
+
+   private:
+    void Key(std::string_view key);
+    Trace* trace_;  // null when the trace is off
+    std::string line_;
+  };
+  Record Add(std::string_view op) { return Record(Enabled() ? this : nullptr, op); }
+
+ private:
+  std::unique_ptr<std::ofstream> out_;
+  bool closed_ = false;
+};
+
+}  // namespace stackel

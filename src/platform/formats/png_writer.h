@@ -1,0 +1,13 @@
+// Writing an image as a PNG file, for screenshots and the contact sheet.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/pixels.h"
+
+namespace stackel {
+
+// Writes img as an 8-bit RGB PNG; throws Failure when the file cannot be written.
+void WritePng(const std::string& path, const Image& img);
+
+}  // namespace stackel
