@@ -45,7 +45,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/
 xvfb=$!
 pids+=("$xvfb")
 for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
@@ -69,7 +70,8 @@ int main(void) {
   }
 }
 EOF
-cc -O2 "$work/empty.c" -o "$work/empty" $(pkg-config --cflags --libs sdl2)
+read -r -a sdl_flags <<<"$(pkg-config --cflags --libs sdl2)"
+cc -O2 "$work/empty.c" -o "$work/empty" "${sdl_flags[@]}"
 "$work/empty" &
 empty=$!
 pids+=("$empty")

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # test set-up.
 bash scripts/setup.sh test >/dev/null
 
-build=build-bench
+build="build-bench"
 jobs="$(nproc)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTACKEL_BENCH=ON -DSTACKEL_TESTS=OFF >/dev/null
 # The benchmark depends on the generated pictures, so building it generates them.

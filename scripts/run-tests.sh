@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds stackel and runs every test: the unit and end-to-end tests, the same suite built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+# Builds stackel (warnings are errors), lints it (scripts/lint.sh) and runs every test: the
+# unit and end-to-end tests, the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh test
 jobs="$(nproc)"
+
+bash scripts/lint.sh build
 
 echo "==> Running the tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
@@ -20,7 +23,9 @@ if [[ -d tests/fuzz ]] && ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   echo "==> Building the fuzzers (clang, libFuzzer) and running each briefly"
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DSTACKEL_FUZZ=ON -DSTACKEL_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j"$jobs" --target $(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+  fuzzers=()
+  for source in tests/fuzz/fuzz_*.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
+  cmake --build build-fuzz -j"$jobs" --target "${fuzzers[@]}"
   bash scripts/fuzz.sh "${STACKEL_FUZZ_SECONDS:-20}"
 fi
 echo "==> All tests passed"

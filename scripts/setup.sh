@@ -4,7 +4,7 @@
 #   run  - what building and running the demo needs
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
 #          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
-#          benchmark)
+#          benchmark, clang-format, clang-tidy and shellcheck for the lint)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +12,8 @@ profile="${1:-run}"
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
           libpng-dev libgtest-dev fonts-dejavu-core fonts-liberation)
 if [[ "$profile" == test ]]; then
-  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev time)
+  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev time
+            clang-format clang-tidy shellcheck)
 fi
 
 missing=()
@@ -31,5 +32,8 @@ else
 fi
 
 echo "==> Building stackel into build/ (pictures and sounds are generated beside the binary)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTACKEL_TESTS=ON ${STACKEL_CMAKE_ARGS:-} >/dev/null
+# STACKEL_CMAKE_ARGS: more cmake arguments, split at spaces.
+read -r -a extra_args <<<"${STACKEL_CMAKE_ARGS:-}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTACKEL_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  "${extra_args[@]}" >/dev/null
 cmake --build build -j"$(nproc)"

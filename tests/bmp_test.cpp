@@ -154,7 +154,7 @@ TEST_P(BmpValidTest, DecodesToTheReferencePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BmpValidTest, ::testing::ValuesIn(kValidCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Run-length streams written by hand: what the decoder must clip or leave black.
 TEST(BmpRunLength, ClipsRunsPastTheEdgesAndLeavesSkippedPixelsBlack) {
@@ -290,7 +290,7 @@ TEST_P(BmpInvalidTest, FailsWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, BmpInvalidTest, ::testing::ValuesIn(kInvalidCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class BmpFileTest : public ::testing::Test {
  protected:

@@ -140,7 +140,7 @@ TEST_P(BallClipping, GivesTheBlitItsRectangles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BallClipping, ::testing::ValuesIn(kClipCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct LayerCase {
   std::int64_t stackel;
@@ -171,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{2, {"background.bmp", "rocks.bmp", "ball7.bmp", "sign.bmp", "babe12.bmp"}},
                       LayerCase{3, {"background.bmp", "ball7.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}},
                       LayerCase{4, {"background.bmp", "rocks.bmp", "sign.bmp", "babe12.bmp"}}),
-    [](const auto& info) {
-      return "stackel_" + std::string(info.param.stackel < 0 ? "minus_" : "") +
-             std::to_string(std::abs(info.param.stackel));
+    [](const auto& testCase) {
+      return "stackel_" + std::string(testCase.param.stackel < 0 ? "minus_" : "") +
+             std::to_string(std::abs(testCase.param.stackel));
     });
 
 TEST(SceneSprites, TheFixedSpritesAndTheBackdropAreDrawnWhole) {
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Blink,
                          ::testing::Values(BlinkCase{"fresh_run", 0, 0, 1, 16, 128},
                                            // a run restarted two frames into a hidden phase
                                            BlinkCase{"from_hidden_phase", -1, 2, 3, 15, 122}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct PixelCase {
   const char* name;
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{"ball_behind_sign", 2, 50, 300, 100, 350, kSignGrey},
                       PixelCase{"keyed_backdrop_leaves_black", -1, 300, 200, 620, 100, 0},
                       PixelCase{"plain_backdrop", -1, 300, 200, 620, 70, kBackdropBlue}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct FailureCase {
   const char* name;
@@ -422,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderFailure,
                                            f.FlashCount(0) = 255;
                                          },
                                          5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace stackel

@@ -71,7 +71,7 @@ SpriteRects ClipToScreen(Number left, Number top, Number bitmapWide, Number bitm
 // The ball's drawn size: the product is formed as a 32-bit float, then rounded half to even.
 Number ScaledSize(float scale, Number size) {
   const float product = scale * static_cast<float>(size);
-  const double whole = RoundHalfEven(product);
+  const double whole = RoundHalfEven(static_cast<double>(product));
   if (!std::isfinite(whole) || std::fabs(whole) > 9.0e18) {
     throw Failure("overflow: the ball's scaled size is out of range");
   }

@@ -57,7 +57,7 @@ Number FirstDrawStep(float draw) {
   // The product is formed and kept as a 32-bit float before it is rounded: 0.35 then gives
   // exactly 3.5, which rounds to 4, where the double product would round down to 3.
   const float scaled = draw * 10.0f;
-  return static_cast<Number>(RoundHalfEven(scaled));
+  return static_cast<Number>(RoundHalfEven(static_cast<double>(scaled)));
 }
 
 std::int64_t BounceSoundBuffer(Number firstDrawStep) {

@@ -194,7 +194,7 @@ BmpLayout ReadHeaders(std::span<const std::uint8_t> bytes) {
       paletteAt += layout.compression == kCompressionAlphaBitFields ? 16 : 12;
       if (paletteAt > bytes.size()) Fail("truncated bit field masks");
     }
-    for (int i = 0; i < 3; ++i) layout.masks[i] = ReadLe(bytes, masksAt + 4 * i, 4);
+    for (int i = 0; i < 3; ++i) layout.masks[i] = ReadLe(bytes, masksAt + 4 * static_cast<std::size_t>(i), 4);
   }
   if (layout.dataOffset < headerEnd) Fail("pixel data offset points into the header");
   if (paletteEntries > 0) {

@@ -5,6 +5,7 @@
 // lands on the picture pixel that is shown under it.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -63,12 +64,15 @@ class PictureScaler {
     // Four pixels in, each doubled by interleaving the register with itself, eight out.
     for (; x + 4 <= picW_; x += 4) {
       __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-      auto* out = reinterpret_cast<__m128i*>(destination + 2 * x);
+      auto* out = reinterpret_cast<__m128i*>(destination + 2 * std::ptrdiff_t{x});
       _mm_storeu_si128(out, _mm_unpacklo_epi32(four, four));
       _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(four, four));
     }
 #endif
-    for (; x < picW_; ++x) destination[2 * x] = destination[2 * x + 1] = source[x];
+    for (; x < picW_; ++x) {
+      const std::ptrdiff_t doubled = 2 * std::ptrdiff_t{x};
+      destination[doubled] = destination[doubled + 1] = source[x];
+    }
   }
 
   int placeH_ = 0, picW_ = 0, picH_ = 0;
