@@ -2,8 +2,10 @@
 // program before anything is set up instead of running a different demo.
 #include "command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string_view>
 
 namespace stackel {
 namespace {
@@ -29,91 +31,139 @@ std::pair<int, std::string> ParseFlipPrefixed(const std::string& text, const std
   return {flip, text.substr(colon + 1)};
 }
 
+// One option of the command line: its name, what follows it, one line of help, and how its
+// value is read into the options. Options without a value take an empty one.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view alias;     // another spelling, or empty
+  std::string_view argument;  // the value's form in the help, or empty for a plain switch
+  std::string_view help;      // its help; a '\n' continues on the next line, indented
+  bool headlessOnly;
+  void (*read)(Options& o, const std::string& option, const std::string& value);
+};
+
+std::string NonEmpty(const std::string& value, const std::string& message) {
+  if (value.empty()) throw UsageError(message);
+  return value;
+}
+
+// The options in the order the help lists them.
+const OptionSpec kOptions[] = {
+    {"--window", "", "", "run in a window instead of full screen", false,
+     [](Options& o, const std::string&, const std::string&) { o.window = true; }},
+    {"--headless", "", "", "no window and no sound device: virtual display and clock", false,
+     [](Options& o, const std::string&, const std::string&) { o.headless = true; }},
+    {"--frames", "", "N", "headless: shut down right after flip N (status 0)", true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       o.frames = ParseInteger(value, option, 1, std::numeric_limits<int>::max());
+     }},
+    {"--trace", "", "FILE", "write every platform call as JSON lines to FILE", false,
+     [](Options& o, const std::string&, const std::string& value) {
+       o.tracePath = NonEmpty(value, "--trace needs a file name");
+     }},
+    {"--seed", "", "N", "seed of the random generator (default: from the clock)", false,
+     [](Options& o, const std::string& option, const std::string& value) {
+       o.seed = static_cast<std::uint32_t>(ParseInteger(value, option, 0, 4294967295LL));
+     }},
+    {"--refresh", "", "HZ", "refresh rate of the 640x480 display (default 60)", false,
+     [](Options& o, const std::string& option, const std::string& value) {
+       o.refresh = static_cast<int>(ParseInteger(value, option, 1, 1000));
+     }},
+    {"--tick-start", "", "MS", "headless: first reading of the tick counter (default 1000)", false,
+     [](Options& o, const std::string& option, const std::string& value) {
+       o.tickStart =
+           static_cast<std::int32_t>(ParseInteger(value, option, std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max()));
+     }},
+    {"--key", "", "F:CODE", "headless: a key press after flip F (repeatable)", true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       auto [flip, rest] = ParseFlipPrefixed(value, option, "F:CODE");
+       o.keys.push_back({flip, static_cast<int>(ParseInteger(rest, option, 0, 32767))});
+     }},
+    {"--click", "", "F:X,Y", "headless: a left click at (X, Y) after flip F (repeatable)", true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       auto [flip, rest] = ParseFlipPrefixed(value, option, "F:X,Y");
+       auto comma = rest.find(',');
+       if (comma == std::string::npos) throw UsageError("--click takes F:X,Y, not '" + rest + "'");
+       int x = static_cast<int>(ParseInteger(rest.substr(0, comma), option, -100000, 100000));
+       int y = static_cast<int>(ParseInteger(rest.substr(comma + 1), option, -100000, 100000));
+       o.clicks.push_back({flip, x, y});
+     }},
+    {"--screenshot", "", "F:FILE", "headless: write the picture of flip F as PNG (repeatable)", true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       auto [flip, path] = ParseFlipPrefixed(value, option, "F:FILE");
+       o.screenshots.push_back({flip, NonEmpty(path, "--screenshot needs a file name after F:")});
+     }},
+    {"--audio-out", "", "FILE", "headless: write the mixed sound as a 16-bit stereo WAV", true,
+     [](Options& o, const std::string&, const std::string& value) {
+       o.audioOut = NonEmpty(value, "--audio-out needs a file name");
+     }},
+    {"--assets", "", "DIR", "read the pictures and sounds from DIR instead of the\nprogram's own directory",
+     false, [](Options& o, const std::string&, const std::string& value) { o.assetDir = value; }},
+    {"--help", "-h", "", "", false,
+     [](Options& o, const std::string&, const std::string&) { o.help = true; }},
+    {"--version", "", "", "", false,
+     [](Options& o, const std::string&, const std::string&) { o.version = true; }},
+};
+
+const OptionSpec* FindOption(const std::string& arg) {
+  for (const OptionSpec& spec : kOptions) {
+    if (arg == spec.name || (!spec.alias.empty() && arg == spec.alias)) return &spec;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
+  std::vector<const OptionSpec*> used;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
+    const OptionSpec* spec = FindOption(arg);
+    if (spec == nullptr) throw UsageError("unknown option '" + arg + "' (see --help)");
+    std::string value;
+    if (!spec->argument.empty()) {
       if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--window") {
-      o.window = true;
-    } else if (arg == "--headless") {
-      o.headless = true;
-    } else if (arg == "--frames") {
-      o.frames = ParseInteger(value(), arg, 1, std::numeric_limits<int>::max());
-    } else if (arg == "--trace") {
-      o.tracePath = value();
-      if (o.tracePath.empty()) throw UsageError("--trace needs a file name");
-    } else if (arg == "--seed") {
-      o.seed = static_cast<std::uint32_t>(ParseInteger(value(), arg, 0, 4294967295LL));
-    } else if (arg == "--refresh") {
-      o.refresh = static_cast<int>(ParseInteger(value(), arg, 1, 1000));
-    } else if (arg == "--tick-start") {
-      o.tickStart = static_cast<std::int32_t>(ParseInteger(
-          value(), arg, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    } else if (arg == "--key") {
-      auto [flip, rest] = ParseFlipPrefixed(value(), arg, "F:CODE");
-      o.keys.push_back({flip, static_cast<int>(ParseInteger(rest, arg, 0, 32767))});
-    } else if (arg == "--click") {
-      auto [flip, rest] = ParseFlipPrefixed(value(), arg, "F:X,Y");
-      auto comma = rest.find(',');
-      if (comma == std::string::npos) throw UsageError("--click takes F:X,Y, not '" + rest + "'");
-      int x = static_cast<int>(ParseInteger(rest.substr(0, comma), arg, -100000, 100000));
-      int y = static_cast<int>(ParseInteger(rest.substr(comma + 1), arg, -100000, 100000));
-      o.clicks.push_back({flip, x, y});
-    } else if (arg == "--screenshot") {
-      auto [flip, path] = ParseFlipPrefixed(value(), arg, "F:FILE");
-      if (path.empty()) throw UsageError("--screenshot needs a file name after F:");
-      o.screenshots.push_back({flip, path});
-    } else if (arg == "--audio-out") {
-      o.audioOut = value();
-      if (o.audioOut.empty()) throw UsageError("--audio-out needs a file name");
-    } else if (arg == "--assets") {
-      o.assetDir = value();
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else {
-      throw UsageError("unknown option '" + arg + "' (see --help)");
+      value = args[++i];
     }
+    spec->read(o, arg, value);
+    used.push_back(spec);
   }
   if (!o.headless) {
-    auto headlessOnly = [](bool used, const char* name) {
-      if (used) throw UsageError(std::string(name) + " works only with --headless");
-    };
-    headlessOnly(o.frames.has_value(), "--frames");
-    headlessOnly(!o.keys.empty(), "--key");
-    headlessOnly(!o.clicks.empty(), "--click");
-    headlessOnly(!o.screenshots.empty(), "--screenshot");
-    headlessOnly(!o.audioOut.empty(), "--audio-out");
+    // In the table's order, so the same command line always names the same option.
+    for (const OptionSpec& spec : kOptions) {
+      if (spec.headlessOnly && std::find(used.begin(), used.end(), &spec) != used.end()) {
+        throw UsageError(std::string(spec.name) + " works only with --headless");
+      }
+    }
   }
   return o;
 }
 
 std::string UsageText() {
-  return "usage: stackel [options]\n"
-         "A beach scene of layered sprites with a spinning ball; 'Stackel' picks its depth.\n"
-         "Click the babe's blue bikini bottoms to lower the ball's layer; the space bar exits.\n"
-         "\n"
-         "  --window              run in a window instead of full screen\n"
-         "  --headless            no window and no sound device: virtual display and clock\n"
-         "  --frames N            headless: shut down right after flip N (status 0)\n"
-         "  --trace FILE          write every platform call as JSON lines to FILE\n"
-         "  --seed N              seed of the random generator (default: from the clock)\n"
-         "  --refresh HZ          refresh rate of the 640x480 display (default 60)\n"
-         "  --tick-start MS       headless: first reading of the tick counter (default 1000)\n"
-         "  --key F:CODE          headless: a key press after flip F (repeatable)\n"
-         "  --click F:X,Y         headless: a left click at (X, Y) after flip F (repeatable)\n"
-         "  --screenshot F:FILE   headless: write the picture of flip F as PNG (repeatable)\n"
-         "  --audio-out FILE      headless: write the mixed sound as a 16-bit stereo WAV\n"
-         "  --assets DIR          read the pictures and sounds from DIR instead of the\n"
-         "                        program's own directory\n"
-         "  --help, --version     print and exit\n";
+  constexpr std::size_t kHelpColumn = 24;
+  std::string text =
+      "usage: stackel [options]\n"
+      "A beach scene of layered sprites with a spinning ball; 'Stackel' picks its depth.\n"
+      "Click the babe's blue bikini bottoms to lower the ball's layer; the space bar exits.\n"
+      "\n";
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.help.empty()) continue;
+    std::string head(2, ' ');
+    head += spec.name;
+    if (!spec.argument.empty()) {
+      head += ' ';
+      head += spec.argument;
+    }
+    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+    std::string help(spec.help);
+    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, kHelpColumn, ' ');
+    }
+    text += head + help + "\n";
+  }
+  return text + "  --help, --version     print and exit\n";
 }
 
 }  // namespace stackel
