@@ -3,11 +3,12 @@
 
 #include "asset_files.h"
 #include "babe_poses.h"
+#include "scene/scene_layout.h"
 
 namespace assets {
 
-constexpr int kBabeWidth = 250;
-constexpr int kBabeHeight = 340;
+constexpr int kBabeWidth = stackel::kBabePlace.width;
+constexpr int kBabeHeight = stackel::kBabePlace.height;
 
 struct Point {
   double x, y;

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "scene/scene_layout.h"
+
 namespace assets {
 
 struct BabePose {
@@ -22,7 +24,7 @@ struct BabePose {
   double joy;        // 0 a calm smile, 1 an open laugh with raised brows
 };
 
-constexpr int kBabePoses = 22;
+constexpr int kBabePoses = stackel::kLastBabePose + 1;
 
 // 0..5 follow the ball from far left to far right; 6..9 grow excited as the ball comes out
 // towards the viewer, reaching out in 7..9; 10..16 catch the ball at the right, hold it, lift

@@ -5,12 +5,13 @@
 #include <cairo.h>
 
 #include "asset_files.h"
+#include "scene/scene_layout.h"
 
 namespace assets {
 
 // The ball spins one full turn in this many frames.
-constexpr int kBallFrames = 15;
-constexpr int kBallSpriteSize = 100;
+constexpr int kBallFrames = stackel::kLastBallFrame + 1;
+constexpr int kBallSpriteSize = stackel::kBallPlace.width;
 
 // Draws the ball centred at (cx, cy) with the given radius, turned by spinDegrees about its
 // pole (positive turns clockwise on screen), with its ink outline.

@@ -1,11 +1,11 @@
 // Where the program draws the ball, in babe-sprite pixels, while she shows each catch pose:
-// the catch starts with the ball's top-left anywhere in the window aLeft 271..309,
-// aTop 231..274 at size 0.8, and each hold then moves and shrinks it.
+// the catch starts with the ball's top-left anywhere in the catch window at the layer-1 size,
+// and each hold of the sequence then moves and shrinks it.
 #pragma once
 
-#include <array>
 #include <vector>
 
+#include "scene/catch_holds.h"
 #include "scenery_art.h"
 
 namespace assets {
@@ -14,35 +14,25 @@ struct CatchBall {
   double centreX, centreY, radius;
 };
 
-struct CatchHold {
-  int pose;
-  double ballSize;
-  int topChange, leftChange;  // summed over the holds so far
-};
+// The middle of the catch window, where the ball's top-left starts.
+constexpr double kWindowLeftMid =
+    static_cast<double>(stackel::kCatchLeftAbove + stackel::kCatchLeftBelow) / 2;
+constexpr double kWindowTopMid = static_cast<double>(stackel::kCatchTopAbove + stackel::kCatchTopBelow) / 2;
 
-// The holds in which she holds the ball (later holds show her watching it fly).
-constexpr std::array<CatchHold, 9> kCatchHolds = {{
-    {13, 0.8, 0, 0},
-    {10, 0.8, 0, 0},
-    {11, 0.8, 0, 0},
-    {12, 0.67, -9, 1},
-    {13, 0.63, -19, 3},
-    {14, 0.59, -30, 6},
-    {15, 0.55, -42, 10},
-    {16, 0.51, -55, 15},
-    {16, 0.48, -69, 20},
-}};
-constexpr int kBallSide = 100;
-constexpr double kWindowLeftMid = 290, kWindowTopMid = 252.5;
-
-// The ball of every hold that shows `pose`, starting from the middle of the catch window.
+// The ball of every hold with the ball in her hands that shows `pose`, starting from the
+// middle of the catch window.
 inline std::vector<CatchBall> CatchBallsOfPose(int pose) {
   std::vector<CatchBall> balls;
-  for (const CatchHold& hold : kCatchHolds) {
-    if (hold.pose != pose) continue;
-    const double radius = kBallSide * hold.ballSize / 2;
-    balls.push_back({kWindowLeftMid + hold.leftChange + radius - kBabePlace.left,
-                     kWindowTopMid + hold.topChange + radius - kBabePlace.top, radius});
+  double size = stackel::kLayerOneBallSize;
+  double top = kWindowTopMid, left = kWindowLeftMid;
+  for (std::size_t i = 0; i < stackel::kHoldsWithBallInHands; ++i) {
+    const stackel::CatchHold& hold = stackel::kCatchHolds[i];
+    if (hold.ballSize) size = *hold.ballSize;
+    top += static_cast<double>(hold.topChange);
+    left += static_cast<double>(hold.leftChange);
+    if (hold.bFrame != pose) continue;
+    const double radius = kBallPlace.width * size / 2;
+    balls.push_back({left + radius - kBabePlace.left, top + radius - kBabePlace.top, radius});
   }
   return balls;
 }

@@ -3,19 +3,19 @@
 #pragma once
 
 #include "asset_files.h"
+#include "scene/scene_layout.h"
 
 namespace assets {
 
 // Where the program draws each picture on its 640 x 480 screen; the backdrop's shadows and
 // the shore line are laid out to match.
-struct Placement {
-  int left, top, width, height;
-};
-constexpr Placement kScreen{0, 0, 640, 480};
-constexpr Placement kRocksPlace{474, 123, 166, 314};
-constexpr Placement kSignPlace{0, 200, 160, 260};
-constexpr Placement kBabePlace{110, 140, 250, 340};
-constexpr Placement kSplashPlace{170, 80, 300, 340};
+using Placement = stackel::SpritePlace;
+constexpr Placement kScreen = stackel::kScreenPlace;
+constexpr Placement kBallPlace = stackel::kBallPlace;
+constexpr Placement kRocksPlace = stackel::kRocksPlace;
+constexpr Placement kSignPlace = stackel::kSignPlace;
+constexpr Placement kBabePlace = stackel::kBabePlace;
+constexpr Placement kSplashPlace = stackel::kTitlePicturePlace;
 
 RgbImage Background();
 RgbImage Rocks();

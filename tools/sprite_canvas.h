@@ -5,11 +5,12 @@
 #include <cairo.h>
 
 #include "asset_files.h"
+#include "scene/scene_layout.h"
 
 namespace assets {
 
 // Pure green marks transparent pixels in every picture the program loads.
-constexpr std::uint32_t kKeyGreen = 0x00FF00;
+constexpr std::uint32_t kKeyGreen = stackel::kKeyPixel;
 // An opaque pixel that would come out exactly key-green is moved to this neighbour.
 constexpr std::uint32_t kNearKeyGreen = 0x00FE00;
 

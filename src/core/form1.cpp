@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include "scene/scene_layout.h"
+
 namespace stackel {
 namespace {
 // The picture box's window handle: the cooperative levels are given it, nothing else uses it.
@@ -34,11 +36,14 @@ void Form1::AssignStartValues() {
 }
 
 void Form1::AssignSceneGeometry() {
-  aHigh = 100, aWide = 100, aFrame = 0, aLeft = 0, aTop = 0;      // the ball starts top left
-  bHigh = 340, bWide = 250, bTop = 140, bLeft = 110, bFrame = 0;  // ends exactly at 480
-  cHigh = 260, cWide = 160, cTop = 200, cLeft = 0;
-  dHigh = 314, dWide = 166, dTop = 123, dLeft = 474;  // ends exactly at 640
-  eHigh = 480, eWide = 640, eTop = 0, eLeft = 0;
+  aHigh = kBallPlace.height, aWide = kBallPlace.width, aFrame = 0, aLeft = kBallPlace.left,
+  aTop = kBallPlace.top;
+  bHigh = kBabePlace.height, bWide = kBabePlace.width, bTop = kBabePlace.top, bLeft = kBabePlace.left,
+  bFrame = 0;
+  cHigh = kSignPlace.height, cWide = kSignPlace.width, cTop = kSignPlace.top, cLeft = kSignPlace.left;
+  dHigh = kRocksPlace.height, dWide = kRocksPlace.width, dTop = kRocksPlace.top, dLeft = kRocksPlace.left;
+  eHigh = kBackdropPlace.height, eWide = kBackdropPlace.width, eTop = kBackdropPlace.top,
+  eLeft = kBackdropPlace.left;
 }
 
 StdFont& Form1::Font() {

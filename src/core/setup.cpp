@@ -3,14 +3,10 @@
 #include <string>
 
 #include "core/form1.h"
+#include "core/keyed_picture.h"
+#include "scene/scene_layout.h"
 
 namespace stackel {
-namespace {
-
-// Pure green, the transparent colour of every picture.
-constexpr std::int32_t kKeyGreen = 65280;
-
-}  // namespace
 
 std::string Form1::AssetPath(const std::string& piece, std::int64_t index, const std::string& ending) const {
   std::string name = piece;
@@ -26,7 +22,7 @@ void Form1::InitializeDirectX() {
     DSound = Dx->DirectSoundCreate("");
     DDraw->SetCooperativeLevel(StackelDepthHwnd(), DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
     DSound->SetCooperativeLevel(StackelDepthHwnd(), DSSCL_NORMAL);
-    DDraw->SetDisplayMode(640, 480, 24, 0, DDSDM_DEFAULT);
+    DDraw->SetDisplayMode(kScreenPlace.width, kScreenPlace.height, 24, 0, DDSDM_DEFAULT);
 
     PrimaryDesc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     PrimaryDesc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
@@ -63,22 +59,13 @@ void Form1::LoadSounds() {
 
 void Form1::LoadSurfaces() {
   Guarded([&] {
-    BallSurfaces.ReDim(14);
-    BabeSurfaces.ReDim(21);
-    DDSURFACEDESC2 desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    DDCOLORKEY key;
-    key.low = kKeyGreen;
-    key.high = kKeyGreen;
+    BallSurfaces.ReDim(kLastBallFrame);
+    BabeSurfaces.ReDim(kLastBabePose);
     AssignSceneGeometry();
 
     auto load = [&](const std::string& path, std::int64_t wide, Int16 high) {
-      desc.dwWidth = static_cast<std::int32_t>(Int32(wide).value());
-      desc.dwHeight = static_cast<std::int32_t>(high.value());
-      Handle<DirectDrawSurface7> surface = DDraw->CreateSurfaceFromFile(path, desc);
-      surface->SetColorKey(DDCKEY_SRCBLT, key);
-      return surface;
+      return LoadKeyedPicture(DDraw, path, static_cast<std::int32_t>(Int32(wide).value()),
+                              static_cast<std::int32_t>(high.value()));
     };
     for (LoopIndex = 0; LoopIndex <= BallSurfaces.UBound(); LoopIndex += 1) {
       BallSurfaces(LoopIndex) = load(AssetPath("\\ball", LoopIndex.value(), ".bmp"), aWide, Int16(aHigh));

@@ -9,19 +9,19 @@
 
 #include "core/form1.h"
 #include "platform/engine/directx.h"
+#include "scene/scene_layout.h"
 
 namespace stackel::render {
 
-constexpr std::int32_t kScreenWidth = 640;
-constexpr std::int32_t kScreenHeight = 480;
+constexpr std::int32_t kScreenWidth = kScreenPlace.width;
+constexpr std::int32_t kScreenHeight = kScreenPlace.height;
 
 // Every picture is blitted with its source colour key, waiting while the display is busy.
 constexpr std::int32_t kKeyedBlit = DDBLT_KEYSRC | DDBLT_WAIT;
 
-// Colours packed as r + 256 g + 65536 b.
+// Colours packed as r + 256 g + 65536 b (the key green is kKeyColor of scene_layout.h).
 constexpr std::int64_t kBlack = 0;
 constexpr std::int64_t kRed = 255;
-constexpr std::int64_t kKeyGreen = 65280;
 constexpr std::int64_t kCyan = 16776960;
 constexpr std::int64_t kWhite = 16777215;
 

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "core/form1.h"
+#include "core/keyed_picture.h"
 #include "render/credits.h"
 #include "render/screen_text.h"
+#include "scene/scene_layout.h"
 
 namespace stackel {
 namespace {
@@ -15,11 +17,7 @@ constexpr std::int64_t kSplashFrames = 1200;
 constexpr std::int64_t kExitFramesEnd = 2000;
 
 // The title picture and where it stands on the screen.
-constexpr Number kPictureWide = 300;
-constexpr std::int64_t kPictureHigh = 340;
-constexpr Number kPictureTop = 80;
-constexpr Number kPictureLeft = 170;
-constexpr std::string_view kPictureFile = "\\splash.bmp";
+constexpr SpritePlace kPicture = kTitlePicturePlace;
 
 constexpr render::FontSet kFooterFont = [](StdFont& font) {
   font.Name = "Arial";
@@ -114,33 +112,23 @@ void Form1::ExitScreen() {
 // Sets the backdrop sprite to the title picture's place and loads the picture into
 // BackdropSurface with the green colour key.
 void Form1::PrepareTitlePicture() {
-  DDSURFACEDESC2 description;
-  description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-  description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-  DDCOLORKEY key;
-  key.low = render::kKeyGreen;
-  key.high = render::kKeyGreen;
-
-  eHigh = kPictureHigh;
-  eWide = kPictureWide;
-  eTop = kPictureTop;
-  eLeft = kPictureLeft;
-  description.dwWidth = static_cast<std::int32_t>(Int32(eWide).value());
-  description.dwHeight = static_cast<std::int32_t>(eHigh.value());
-
-  BackdropSurface =
-      DDraw->CreateSurfaceFromFile(rt_.AppPath() + ToNativePathPiece(std::string(kPictureFile)), description);
-  BackdropSurface->SetColorKey(DDCKEY_SRCBLT, key);
+  eHigh = kPicture.height;
+  eWide = kPicture.width;
+  eTop = kPicture.top;
+  eLeft = kPicture.left;
+  BackdropSurface = LoadKeyedPicture(DDraw, AssetPath("\\splash", -1, ".bmp"),
+                                     static_cast<std::int32_t>(Int32(eWide).value()),
+                                     static_cast<std::int32_t>(eHigh.value()));
 }
 
 // One frame of a title screen: the picture, the eleven rows, the flip and the clear. The
 // back buffer is cleared after the flip, so the first frame is drawn over what it held.
 void Form1::DrawTitleFrame(bool exiting) {
-  const RECT source{0, 0, static_cast<std::int32_t>(kPictureWide), static_cast<std::int32_t>(kPictureHigh)};
+  const RECT source{0, 0, kPicture.width, kPicture.height};
   const RECT destination{static_cast<std::int32_t>(Int32(eLeft).value()),
                          static_cast<std::int32_t>(Int32(eTop).value()),
-                         static_cast<std::int32_t>(Int32(eLeft + kPictureWide).value()),
-                         static_cast<std::int32_t>(Int32(eTop + kPictureHigh).value())};
+                         static_cast<std::int32_t>(Int32(eLeft + kPicture.width).value()),
+                         static_cast<std::int32_t>(Int32(eTop + kPicture.height).value())};
   const RECT screen = render::ScreenRect();
 
   BackBuffer->Blt(destination, BackdropSurface, source, render::kKeyedBlit);

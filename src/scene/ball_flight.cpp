@@ -6,14 +6,13 @@
 #include <optional>
 
 #include "core/form1.h"
+#include "scene/catch_holds.h"
 #include "scene/flight_rules.h"
+#include "scene/scene_layout.h"
 
 namespace stackel {
 
 namespace {
-
-// The ball's frames run 0..14; a spin past either end wraps to the other.
-constexpr std::int64_t kLastBallFrame = 14;
 
 // The left and top limits of the flight area are fixed; the right and bottom ones are
 // RightBound and BottomBound.
@@ -39,7 +38,7 @@ struct LayerFlight {
 };
 constexpr std::array<LayerFlight, 4> kLayerFlight{{
     {std::nullopt, std::nullopt, std::nullopt, 6},
-    {0.8f, 570, 440, 8},
+    {kLayerOneBallSize, 570, 440, 8},
     {0.5f, 600, 400, 10},
     {0.33f, 620, 370, 12},
 }};

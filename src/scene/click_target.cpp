@@ -3,13 +3,11 @@
 // (it records the answer with the click) and then hands the click to Click.
 #include "core/form1.h"
 #include "scene/babe_layout.h"
+#include "scene/scene_layout.h"
 
 namespace stackel {
 
 namespace {
-
-// Every bitmap leaves out pure green; a click there passes through the babe.
-constexpr Pixel kKeyPixel = 0x00FF00;
 
 bool InsideRegion(const SpriteRegion& region, Number x, Number y) {
   // Like a RECT, the region's right and bottom edges lie just outside it.
@@ -31,6 +29,7 @@ bool Form1::IsClickTarget(int x, int y) {
   if (spriteX >= pixels.width || spriteY >= pixels.height || spriteX < 0 || spriteY < 0) {
     return false;
   }
+  // Every bitmap leaves out the key green; a click there passes through the babe.
   return pixels.At(static_cast<int>(spriteX), static_cast<int>(spriteY)) != kKeyPixel;
 }
 

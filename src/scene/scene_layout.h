@@ -1,0 +1,38 @@
+// The scene's facts that the program shares with the pictures it loads and with the tests:
+// the screen, where each picture stands on it and its size, how many ball frames and babe
+// poses there are, and the colour that every picture leaves out.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/pixels.h"
+
+namespace stackel {
+
+// A picture's place on the 640 x 480 screen: its top-left corner and its size.
+struct SpritePlace {
+  int left, top, width, height;
+  constexpr int right() const { return left + width; }
+  constexpr int bottom() const { return top + height; }
+};
+
+constexpr SpritePlace kScreenPlace{0, 0, 640, 480};
+// The ball starts top left; its frames are drawn scaled by BallSize.
+constexpr SpritePlace kBallPlace{0, 0, 100, 100};
+constexpr SpritePlace kBabePlace{110, 140, 250, 340};  // ends exactly at the screen's bottom
+constexpr SpritePlace kSignPlace{0, 200, 160, 260};
+constexpr SpritePlace kRocksPlace{474, 123, 166, 314};  // ends exactly at the screen's right
+constexpr SpritePlace kBackdropPlace = kScreenPlace;
+// The title screens' picture.
+constexpr SpritePlace kTitlePicturePlace{170, 80, 300, 340};
+
+// The ball's frames run 0..14, the babe's poses 0..21.
+constexpr int kLastBallFrame = 14;
+constexpr int kLastBabePose = 21;
+
+// Pure green, the transparent colour of every picture: packed r + 256 g + 65536 b as the
+// program gives its colour keys, and as the pixel it leaves out.
+constexpr std::int32_t kKeyColor = 65280;
+constexpr Pixel kKeyPixel = PixelFromColor(kKeyColor);
+
+}  // namespace stackel
