@@ -7,59 +7,18 @@
 #include <vector>
 
 #include "scene/babe_layout.h"
-#include "support/program_fixture.h"
-#include "support/trace_reader.h"
+#include "support/traced_scene.h"
 
 namespace stackel {
 namespace {
 
-using testing::HeadlessProgram;
-using testing::ReadTrace;
+using testing::PlayedBuffers;
 using testing::SplitAfter;
+using testing::TracedScene;
 using testing::TraceRecord;
 
-// A scene with start values, its trace in a file of the test's own, and the ball parked:
-// no flag set, no step, well inside the layer-1 limits, no direction change due.
-struct ParkedScene {
-  std::string path;
-  HeadlessProgram program;
-  Form1& form;
-
-  explicit ParkedScene(const std::string& name, Number aLeft = 300, Number aTop = 200)
-      : path(::testing::TempDir() + "/" + name + ".trace.jsonl"),
-        program(WithTrace(path)),
-        form(*program.form) {
-    program.SetUpScene();
-    form.aLeft = aLeft, form.aTop = aTop;
-    form.zUp = form.zDown = form.zRight = form.zLeft = false;
-    form.BallStep = 0;
-    form.RightBound = 570, form.BottomBound = 440;
-    form.ChangeDirection = false;
-  }
-  static Options WithTrace(const std::string& path) {
-    Options options;
-    options.tracePath = path;
-    options.seed = 3;
-    return options;
-  }
-  // One pass of UpdateScene with the scene clock due.
-  void Tick() {
-    form.AdvanceB = kSet;
-    form.UpdateScene();
-  }
-  std::vector<TraceRecord> Records() {
-    program.runtime->trace().Close();
-    return ReadTrace(path);
-  }
-};
-
-std::vector<std::string> PlayedBuffers(const std::vector<TraceRecord>& records) {
-  std::vector<std::string> buffers;
-  for (const TraceRecord& r : records) {
-    if (r.op() == "Play") buffers.push_back(r.Str("buffer"));
-  }
-  return buffers;
-}
+// The babe's tests draw with one seed; each parks the ball first (TracedScene::Park).
+constexpr std::uint32_t kSeed = 3;
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -80,8 +39,9 @@ TEST(CatchTest, CatchesOnlyInsideTheWindowBehindTheBabe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "layer " << c.stackel << " at " << c.aLeft << ", " << c.aTop << " pose " << c.bFrame);
-    ParkedScene scene("catch_window", c.aLeft, c.aTop);
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    scene.Park(c.aLeft, c.aTop);
+    Form1& f = scene.form();
     f.Stackel = c.stackel;
     f.bFrame = c.bFrame;
     scene.Tick();
@@ -105,8 +65,9 @@ TEST(CatchSequence, HoldsEighteenRowsThenThrowsTheBallBehindTheRocks) {
       {4, 3, 152, 334, 5},  {5, 4, 157, 342, 5},  {6, 4, 167, 351, 6},  {7, 4, 182, 361, 6},
       {8, 5, 202, 372, 6},  {8, 5, 222, 383, 6},
   };
-  ParkedScene scene("catch_sequence", 290, 250);
-  Form1& f = scene.form;
+  TracedScene scene(kSeed);
+  scene.Park(290, 250);
+  Form1& f = scene.form();
   f.bFrame = 4;
   f.BallSpin(0) = kSet;
   f.Flash(1) = kSet;
@@ -179,18 +140,20 @@ TEST(SelectPose, FollowsTheBallsLeftEdge) {
                                                    {131, 2},   {190, 2},   {191, 3},  {290, 3}, {291, 4},
                                                    {400, 4},   {401, 5},   {1000, 5}, {1001, 5}};
   for (auto [aLeft, pose] : cases) {
-    ParkedScene scene("poses", aLeft);
-    scene.form.Stackel = 2;
+    TracedScene scene(kSeed);
+    scene.Park(aLeft);
+    scene.form().Stackel = 2;
     scene.Tick();
-    EXPECT_EQ(scene.form.bFrame, pose) << "aLeft " << aLeft;
+    EXPECT_EQ(scene.form().bFrame, pose) << "aLeft " << aLeft;
   }
 }
 
 TEST(Excursion, ThirtyOneStepsOutAndBackEndInHerHands) {
   // Parked at (200, 150) the ball stays inside the shrinking area, and the nudges of the
   // way back bring it to (288, 246), inside the catch window.
-  ParkedScene scene("excursion", 200, 150);
-  Form1& f = scene.form;
+  TracedScene scene(kSeed);
+  scene.Park(200, 150);
+  Form1& f = scene.form();
   f.Stackel = 0;
   f.bFrame = 3;
   for (int step = 1; step <= 31; ++step) {
@@ -225,8 +188,9 @@ TEST(Excursion, ThirtyOneStepsOutAndBackEndInHerHands) {
 
 TEST(Excursion, TurnsBackOnTheThirtyFirstStepWithADirectionChange) {
   for (std::int64_t countBefore : {29, 30}) {
-    ParkedScene scene("excursion_turn");
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    scene.Park();
+    Form1& f = scene.form();
     f.Stackel = 0;
     f.ExcursionCount = countBefore;
     scene.Tick();
@@ -246,8 +210,9 @@ TEST(Excursion, WayBackEndsAtLayerOneAndCatchesOnlyInTheWindow) {
   const Case cases[] = {{0, 0, 240, 240, false}, {100, 100, 292, 252, true}, {400, 400, 296, 256, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.aLeft << ", " << c.aTop);
-    ParkedScene scene("excursion_back", c.aLeft, c.aTop);
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    scene.Park(c.aLeft, c.aTop);
+    Form1& f = scene.form();
     f.Stackel = 0, f.Receding = kSet, f.ExcursionCount = 31, f.Busy = kSet;
     f.bFrame = 9, f.BallSize = 2.56f;
     f.RightBound = 384, f.BottomBound = 223;
@@ -275,8 +240,9 @@ TEST(Excursion, SlowsAFastBall) {
   };
   const Case cases[] = {{false, 8, 7}, {false, 7, 7}, {true, 7, 6}, {true, 6, 6}};
   for (const Case& c : cases) {
-    ParkedScene scene("excursion_step");
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    scene.Park();
+    Form1& f = scene.form();
     f.Stackel = 0, f.ExcursionCount = 10, f.Receding = c.receding ? kSet : kClear;
     f.BallStep = c.step;
     scene.Tick();
@@ -285,8 +251,9 @@ TEST(Excursion, SlowsAFastBall) {
 }
 
 TEST(Fidget, RunsPosesSeventeenToTwentyOneThenTheExcursion) {
-  ParkedScene scene("fidget");
-  Form1& f = scene.form;
+  TracedScene scene(kSeed);
+  scene.Park();
+  Form1& f = scene.form();
   f.LowerStackel();
   ASSERT_EQ(f.Stackel, 0);
   ASSERT_FALSE(f.Fidget);
@@ -331,8 +298,9 @@ TEST(LowerStackel, LowersToZeroAndIgnoresCallsWhileBusy) {
   const Case cases[] = {{3, kClear, 2}, {1, kClear, 0}, {0, kClear, 0}, {2, kSet, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "layer " << c.stackel << " busy " << c.busy);
-    ParkedScene scene("lower_stackel");
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    scene.Park();
+    Form1& f = scene.form();
     f.Stackel = c.stackel, f.Busy = c.busy;
     f.FlashCount(0) = 2, f.FlashCount(1) = 7;
     f.LowerStackel();
@@ -364,8 +332,9 @@ TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ") pose " << c.bFrame);
-    ParkedScene scene("click");
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    scene.Park();
+    Form1& f = scene.form();
     f.BabeSurfaces(4)->pixels().At(r.left + 1, r.top + 1) = 0x00FF00;
     f.bFrame = c.bFrame;
     EXPECT_EQ(f.IsClickTarget(c.x, c.y), c.hit);
@@ -376,8 +345,9 @@ TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
 }
 
 TEST(ClickTarget, MissesWhileNoPoseIsLoaded) {
-  ParkedScene scene("click_unloaded");
-  Form1& f = scene.form;
+  TracedScene scene(kSeed);
+  scene.Park();
+  Form1& f = scene.form();
   const int x = 110 + kBikiniBottomsRegion.left, y = 140 + kBikiniBottomsRegion.top;
   f.bFrame = 3;
   f.BabeSurfaces.ReDim(0);  // as the goodbye screen leaves it

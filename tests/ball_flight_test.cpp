@@ -7,56 +7,18 @@
 
 #include "scene/flight_rules.h"
 #include "support/program_fixture.h"
-#include "support/trace_reader.h"
+#include "support/traced_scene.h"
 
 namespace stackel {
 namespace {
 
 using testing::HeadlessProgram;
-using testing::ReadTrace;
+using testing::OfOp;
+using testing::TracedScene;
 using testing::TraceRecord;
 
-// A scene with start values whose trace goes to a file of the test's own.
-struct TracedScene {
-  std::string path;
-  HeadlessProgram program;
-  Form1& form;
-
-  explicit TracedScene(const std::string& name)
-      : path(::testing::TempDir() + "/" + name + ".trace.jsonl"),
-        program(WithTrace(path)),
-        form(*program.form) {
-    program.SetUpScene();
-  }
-  static Options WithTrace(const std::string& path) {
-    Options options;
-    options.tracePath = path;
-    options.seed = 7;
-    return options;
-  }
-  // A ball at rest in the middle of a layer-1 flight area, with no direction change due.
-  void Settle() {
-    form.aLeft = 300;
-    form.aTop = 200;
-    form.BallStep = 0;
-    form.RightBound = 570;
-    form.BottomBound = 440;
-    form.ChangeDirection = false;
-  }
-  // Ends the trace so that everything written so far can be read.
-  std::vector<TraceRecord> Records() {
-    program.runtime->trace().Close();
-    return ReadTrace(path);
-  }
-};
-
-std::vector<TraceRecord> Only(const std::vector<TraceRecord>& records, const std::string& op) {
-  std::vector<TraceRecord> matching;
-  for (const TraceRecord& line : records) {
-    if (line.op() == op) matching.push_back(line);
-  }
-  return matching;
-}
+// The flight's tests draw with one seed.
+constexpr std::uint32_t kSeed = 7;
 
 TEST(FlightRules, FirstDrawIsRoundedHalfToEvenAsAFloatProduct) {
   // 0.35, 0.05, 0.85 and 0.95 are not exact as floats; their float products land on the
@@ -149,8 +111,8 @@ TEST(BallFlight, MovesByTheStepAlongEachSetFlag) {
       {{false, false, false, false}, 0, 0},
   };
   for (const Case& c : cases) {
-    TracedScene scene("movement");
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    Form1& f = scene.form();
     scene.Settle();
     f.BallStep = 3;
     SetFlags(f, c.flags);
@@ -178,38 +140,38 @@ TEST(BallFlight, BouncesOnlyBeyondEachLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "at " << c.aLeft << ", " << c.aTop);
-    TracedScene scene("bounce_limits");
-    Form1& f = scene.form;
+    TracedScene scene(kSeed);
+    Form1& f = scene.form();
     scene.Settle();
     f.aLeft = c.aLeft, f.aTop = c.aTop;
     SetFlags(f, c.heading);
     f.UpdateScene();
     EXPECT_TRUE(FlagsOf(f) == c.after);
     const bool bounced = !(c.heading == c.after);
-    EXPECT_EQ(Only(scene.Records(), "Play").size(), bounced ? 1u : 0u);
+    EXPECT_EQ(OfOp(scene.Records(), "Play").size(), bounced ? 1u : 0u);
     EXPECT_FALSE(f.ChangeDirection);
   }
 }
 
 TEST(BallFlight, ACornerTurnsBothPairsWithOneDirectionChange) {
-  TracedScene scene("corner");
-  Form1& f = scene.form;
+  TracedScene scene(kSeed);
+  Form1& f = scene.form();
   scene.Settle();
   f.aLeft = -6, f.aTop = 441;
   SetFlags(f, kDownLeft);
   f.UpdateScene();
   EXPECT_TRUE(FlagsOf(f) == kUpRight);
   const std::vector<TraceRecord> records = scene.Records();
-  EXPECT_EQ(Only(records, "Play").size(), 1u);
-  EXPECT_EQ(Only(records, "Rnd").size(), 2u);
-  EXPECT_EQ(Only(records, "Randomize").size(), 1u);
+  EXPECT_EQ(OfOp(records, "Play").size(), 1u);
+  EXPECT_EQ(OfOp(records, "Rnd").size(), 2u);
+  EXPECT_EQ(OfOp(records, "Randomize").size(), 1u);
 }
 
 TEST(BallFlight, BouncesOnEveryPassWhileBeyondAShrinkingLimit) {
   // On the excursion the right limit shrinks by 6 per scene tick, while the ball heads on
   // left by at most 10: twenty pixels beyond, it stays beyond for the three passes.
-  TracedScene scene("shrinking_limit");
-  Form1& f = scene.form;
+  TracedScene scene(kSeed);
+  Form1& f = scene.form();
   scene.Settle();
   f.Stackel = 0;
   f.RightBound = 540;
@@ -224,8 +186,8 @@ TEST(BallFlight, BouncesOnEveryPassWhileBeyondAShrinkingLimit) {
   }
   EXPECT_EQ(f.RightBound, 540 - 3 * 6);
   const std::vector<TraceRecord> records = scene.Records();
-  EXPECT_EQ(Only(records, "Play").size(), 3u);
-  EXPECT_EQ(Only(records, "Randomize").size(), 3u);
+  EXPECT_EQ(OfOp(records, "Play").size(), 3u);
+  EXPECT_EQ(OfOp(records, "Randomize").size(), 3u);
 }
 
 TEST(BallFlight, SpinsOneFrameForEachRaisedClockAndRecordsItsWraps) {
@@ -273,8 +235,8 @@ TEST(BallFlight, DirectionChangeSpinsAgainstTheLastWrap) {
 }
 
 TEST(BallFlight, FirstPassDrawsPansPlaysReseedsAndDrawsAgain) {
-  TracedScene scene("first_pass");
-  Form1& f = scene.form;
+  TracedScene scene(kSeed);
+  Form1& f = scene.form();
   f.UpdateScene();
   std::vector<TraceRecord> records;
   for (const TraceRecord& line : scene.Records()) {

@@ -2,11 +2,8 @@
 // of the layers by Stackel, the HUD texts under the one shared font object, the blink of the
 // layer indicator, the pixels that end up on the screen, and the failures that end the run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -15,71 +12,18 @@
 #include <vector>
 
 #include "render/credits.h"
-#include "support/program_fixture.h"
-#include "support/trace_reader.h"
+#include "support/traced_scene.h"
 
 namespace stackel {
 namespace {
 
-using testing::HeadlessProgram;
-using testing::ReadTrace;
-using testing::SplitAfter;
+using testing::OfOp;
+using testing::TracedScene;
 using testing::TraceRecord;
 using Rect4 = std::array<std::int64_t, 4>;
 
 constexpr std::int64_t kKeyedWaitFlags = 16809984;  // DDBLT_KEYSRC | DDBLT_WAIT
 constexpr Pixel kGreen = 0x00FF00;
-
-std::string FreshTracePath() {
-  static std::atomic<int> counter{0};
-  return ::testing::TempDir() + "compositor_trace_" + std::to_string(::getpid()) + "_" +
-         std::to_string(counter++) + ".jsonl";
-}
-
-// A scene set up by hand with its trace on; frames are rendered one RenderScene at a time.
-class TracedScene {
- public:
-  TracedScene() : tracePath_(FreshTracePath()) {
-    Options options;
-    options.tracePath = tracePath_;
-    program_ = std::make_unique<HeadlessProgram>(options);
-    program_->SetUpScene();
-  }
-  ~TracedScene() { std::remove(tracePath_.c_str()); }
-
-  Form1& form() { return *program_->form; }
-  const Image& shown() { return program_->backend->Shown(); }
-
-  // Renders frames; gives the exit status when the program ended on the way.
-  std::optional<int> Render(int frames) {
-    try {
-      for (int i = 0; i < frames; ++i) form().RenderScene();
-    } catch (const ProgramEnd& end) {
-      return end.code;
-    }
-    return std::nullopt;
-  }
-
-  // The records written so far; the trace is closed, so call it once the frames are done.
-  std::vector<TraceRecord> Records() {
-    program_->runtime->trace().Close();
-    return ReadTrace(tracePath_);
-  }
-  // The records of each scene frame, each ending with its DoEvents.
-  std::vector<std::vector<TraceRecord>> Frames() { return SplitAfter(Records(), "DoEvents"); }
-
- private:
-  std::string tracePath_;
-  std::unique_ptr<HeadlessProgram> program_;
-};
-
-std::vector<TraceRecord> OfOp(const std::vector<TraceRecord>& records, const std::string& op) {
-  std::vector<TraceRecord> found;
-  for (const auto& r : records) {
-    if (r.op() == op) found.push_back(r);
-  }
-  return found;
-}
 
 void Paint(Image& image, Pixel color) { image.pixels.assign(image.pixels.size(), color); }
 void PaintBlock(Image& image, int left, int top, int right, int bottom, Pixel color) {

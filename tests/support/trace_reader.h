@@ -1,11 +1,14 @@
-// Reads a trace file back for tests: one record a line, with its op and fields found by
-// plain string search. It knows only the shapes the trace writes (strings, whole and
-// decimal numbers, booleans, four-number rectangles) and is no general JSON parser.
+// Reads a trace file back for tests and benchmarks: one record a line, with its op and fields
+// found by plain string search. It knows only the shapes the trace writes (strings, whole and
+// decimal numbers, booleans, four-number rectangles) and is no general JSON parser. Below the
+// reader, the queries that tests ask of a trace.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -85,6 +88,29 @@ inline std::vector<std::vector<TraceRecord>> SplitAfter(const std::vector<TraceR
   }
   pieces.pop_back();
   return pieces;
+}
+
+// The records of one op, in their order.
+inline std::vector<TraceRecord> OfOp(const std::vector<TraceRecord>& records, const std::string& op) {
+  std::vector<TraceRecord> found;
+  std::copy_if(records.begin(), records.end(), std::back_inserter(found),
+               [&](const TraceRecord& r) { return r.op() == op; });
+  return found;
+}
+
+// How many records of one op there are in [from, to) (to the end by default).
+inline int CountOp(const std::vector<TraceRecord>& records, const std::string& op, std::size_t from = 0,
+                   std::size_t to = static_cast<std::size_t>(-1)) {
+  int count = 0;
+  for (std::size_t i = from; i < to && i < records.size(); ++i) count += records[i].op() == op;
+  return count;
+}
+
+// The sound buffers played, in order.
+inline std::vector<std::string> PlayedBuffers(const std::vector<TraceRecord>& records) {
+  std::vector<std::string> buffers;
+  for (const TraceRecord& r : OfOp(records, "Play")) buffers.push_back(r.Str("buffer"));
+  return buffers;
 }
 
 }  // namespace stackel::testing
