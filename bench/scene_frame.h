@@ -10,10 +10,11 @@
 #include "platform/engine/pixels.h"
 #include "platform/raster/blit.h"
 #include "render/screen_text.h"
+#include "scene/scene_layout.h"
 
 namespace stackel::bench {
 
-const Pixel kKey = PixelFromColor(render::kKeyGreen);
+constexpr Pixel kKey = kKeyPixel;
 
 enum class Pictures { Real, Scattered };
 

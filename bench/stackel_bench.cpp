@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/keyed_picture.h"
 #include "scene_frame.h"
 #include "support/program_fixture.h"
 #include "support/trace_reader.h"
@@ -20,17 +21,9 @@ namespace {
 void LoadSceneSurfaces(testing::HeadlessProgram& program) {
   Form1& f = *program.form;
   program.SetUpScene();
-  DDSURFACEDESC2 desc;
-  desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-  const DDCOLORKEY key{static_cast<std::int32_t>(render::kKeyGreen),
-                       static_cast<std::int32_t>(render::kKeyGreen)};
   auto load = [&](const std::string& name, Number wide, Number high) {
-    desc.dwWidth = static_cast<std::int32_t>(wide);
-    desc.dwHeight = static_cast<std::int32_t>(high);
-    Handle<DirectDrawSurface7> surface = f.DDraw->CreateSurfaceFromFile(AssetFile(name), desc);
-    surface->SetColorKey(DDCKEY_SRCBLT, key);
-    return surface;
+    return LoadKeyedPicture(f.DDraw, AssetFile(name), static_cast<std::int32_t>(wide),
+                            static_cast<std::int32_t>(high));
   };
   for (int i = 0; i <= f.BallSurfaces.UBound(); ++i) {
     f.BallSurfaces(i) = load("ball" + std::to_string(i) + ".bmp", f.aWide, f.aHigh);

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "scene/babe_layout.h"
+#include "scene/catch_holds.h"
+#include "scene/scene_layout.h"
 
 namespace {
 
 const std::string kAssetDir = STACKEL_BINARY_DIR;
-constexpr std::uint32_t kKey = 0x00FF00;
+constexpr std::uint32_t kKey = stackel::kKeyPixel;
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,12 +78,16 @@ struct PictureCase {
 
 std::vector<PictureCase> AllPictures() {
   std::vector<PictureCase> cases;
-  for (int i = 0; i <= 14; ++i) cases.push_back({"ball" + std::to_string(i) + ".bmp", 100, 100, true});
-  for (int i = 0; i <= 21; ++i) cases.push_back({"babe" + std::to_string(i) + ".bmp", 250, 340, true});
-  cases.push_back({"sign.bmp", 160, 260, true});
-  cases.push_back({"rocks.bmp", 166, 314, true});
-  cases.push_back({"splash.bmp", 300, 340, true});
-  cases.push_back({"background.bmp", 640, 480, false});
+  using namespace stackel;
+  auto picture = [&](const std::string& name, const SpritePlace& place, bool sprite) {
+    cases.push_back({name, place.width, place.height, sprite});
+  };
+  for (int i = 0; i <= kLastBallFrame; ++i) picture("ball" + std::to_string(i) + ".bmp", kBallPlace, true);
+  for (int i = 0; i <= kLastBabePose; ++i) picture("babe" + std::to_string(i) + ".bmp", kBabePlace, true);
+  picture("sign.bmp", kSignPlace, true);
+  picture("rocks.bmp", kRocksPlace, true);
+  picture("splash.bmp", kTitlePicturePlace, true);
+  picture("background.bmp", kBackdropPlace, false);
   return cases;
 }
 
@@ -118,7 +124,7 @@ TEST(AssetPictures, SpritesSitWhereTheSceneDrawsThem) {
   EXPECT_NE(ball.At(50, 50), kKey);
 
   // Nothing of her is cut off at the top or the sides, and her feet reach the bottom edge.
-  for (int pose = 0; pose <= 21; ++pose) {
+  for (int pose = 0; pose <= stackel::kLastBabePose; ++pose) {
     SCOPED_TRACE("babe" + std::to_string(pose));
     const Picture babe = LoadPicture("babe" + std::to_string(pose) + ".bmp");
     for (int x = 0; x < babe.width; ++x) EXPECT_EQ(babe.At(x, 0), kKey) << "top, x " << x;
@@ -144,9 +150,10 @@ TEST(AssetPictures, SpritesSitWhereTheSceneDrawsThem) {
 
 TEST(AssetPictures, BallFramesAreAllDifferentSoTheSpinNeverStalls) {
   std::vector<Picture> frames;
-  for (int i = 0; i <= 14; ++i) frames.push_back(LoadPicture("ball" + std::to_string(i) + ".bmp"));
-  for (int a = 0; a < 15; ++a)
-    for (int b = a + 1; b < 15; ++b)
+  for (int i = 0; i <= stackel::kLastBallFrame; ++i)
+    frames.push_back(LoadPicture("ball" + std::to_string(i) + ".bmp"));
+  for (std::size_t a = 0; a < frames.size(); ++a)
+    for (std::size_t b = a + 1; b < frames.size(); ++b)
       EXPECT_NE(frames[a].pixels, frames[b].pixels) << "frames " << a << " and " << b;
 }
 
@@ -154,7 +161,7 @@ TEST(AssetPictures, BikiniBottomsStayInsideTheClickRegionInEveryPose) {
   const stackel::SpriteRegion& region = stackel::kBikiniBottomsRegion;
   ASSERT_LT(region.left, region.right);
   ASSERT_LT(region.top, region.bottom);
-  for (int pose = 0; pose <= 21; ++pose) {
+  for (int pose = 0; pose <= stackel::kLastBabePose; ++pose) {
     SCOPED_TRACE("babe" + std::to_string(pose));
     const Picture babe = LoadPicture("babe" + std::to_string(pose) + ".bmp");
     int inside = 0, belowTopOutside = 0;
@@ -173,27 +180,31 @@ TEST(AssetPictures, BikiniBottomsStayInsideTheClickRegionInEveryPose) {
   }
 }
 
-// Where the ball is drawn while she shows a catch pose (sprite pixels, her sprite at
-// (110, 140)): the catch starts with the ball's top-left in aLeft 271..309, aTop 231..274 at
-// size 0.8, so the first holds are checked at the window's four corners; the later holds move
-// and shrink it from the window's middle.
+// Where the ball is drawn while she shows a catch pose (sprite pixels, her sprite at its
+// place): the catch starts with the ball's top-left anywhere in the catch window, so the holds
+// before the ball moves are checked at the window's four corners; the later holds move and
+// shrink it from the window's middle.
 struct CatchCase {
   int pose;
   double ballLeft, ballTop, ballSize;
 };
 
 std::vector<CatchCase> CatchCases() {
+  using namespace stackel;
   std::vector<CatchCase> cases;
-  for (int pose : {13, 10, 11})
-    for (double left : {271.0, 309.0})
-      for (double top : {231.0, 274.0}) cases.push_back({pose, left, top, 0.8});
-  const double left = 290, top = 252;
-  cases.push_back({12, left + 1, top - 9, 0.67});
-  cases.push_back({13, left + 3, top - 19, 0.63});
-  cases.push_back({14, left + 6, top - 30, 0.59});
-  cases.push_back({15, left + 10, top - 42, 0.55});
-  cases.push_back({16, left + 15, top - 55, 0.51});
-  cases.push_back({16, left + 20, top - 69, 0.48});
+  const Number left = (kCatchLeftAbove + kCatchLeftBelow) / 2, top = (kCatchTopAbove + kCatchTopBelow) / 2;
+  for (const BallInHands& ball : BallsInHands()) {
+    const int pose = static_cast<int>(ball.pose);
+    if (ball.topMoved == 0 && ball.leftMoved == 0) {
+      for (const Number cornerLeft : {kCatchLeftAbove + 1, kCatchLeftBelow - 1})
+        for (const Number cornerTop : {kCatchTopAbove + 1, kCatchTopBelow - 1})
+          cases.push_back(
+              {pose, static_cast<double>(cornerLeft), static_cast<double>(cornerTop), ball.ballSize});
+    } else {
+      cases.push_back({pose, static_cast<double>(left + ball.leftMoved),
+                       static_cast<double>(top + ball.topMoved), ball.ballSize});
+    }
+  }
   return cases;
 }
 
@@ -204,8 +215,9 @@ TEST(AssetPictures, CatchPosesHaveHerHandsOnTheBall) {
     SCOPED_TRACE("babe" + std::to_string(c.pose) + " ball at " + std::to_string(c.ballLeft) + "," +
                  std::to_string(c.ballTop));
     const Picture babe = LoadPicture("babe" + std::to_string(c.pose) + ".bmp");
-    const double radius = 50 * c.ballSize;
-    const double cx = c.ballLeft - 110 + radius, cy = c.ballTop - 140 + radius;
+    const double radius = stackel::kBallPlace.width / 2.0 * c.ballSize;
+    const double cx = c.ballLeft - stackel::kBabePlace.left + radius,
+                 cy = c.ballTop - stackel::kBabePlace.top + radius;
     int touching = 0;
     for (int y = 0; y < babe.height; ++y)
       for (int x = kRightOfHerBody; x < babe.width; ++x)

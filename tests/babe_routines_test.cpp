@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene/babe_layout.h"
+#include "scene/scene_layout.h"
 #include "support/traced_scene.h"
 
 namespace stackel {
@@ -316,10 +317,10 @@ TEST(LowerStackel, LowersToZeroAndIgnoresCallsWhileBusy) {
 }
 
 TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
-  // The babe stands at (110, 140); pose 4 has a transparent pixel inside the region.
+  // The babe stands at her place; pose 4 has a transparent pixel inside the region.
   const SpriteRegion& r = kBikiniBottomsRegion;
-  const int left = 110 + r.left, top = 140 + r.top;
-  const int right = 110 + r.right, bottom = 140 + r.bottom;
+  const int left = kBabePlace.left + r.left, top = kBabePlace.top + r.top;
+  const int right = kBabePlace.left + r.right, bottom = kBabePlace.top + r.bottom;
   struct Case {
     int x, y;
     std::int64_t bFrame;
@@ -335,7 +336,7 @@ TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
     TracedScene scene(kSeed);
     scene.Park();
     Form1& f = scene.form();
-    f.BabeSurfaces(4)->pixels().At(r.left + 1, r.top + 1) = 0x00FF00;
+    f.BabeSurfaces(4)->pixels().At(r.left + 1, r.top + 1) = kKeyPixel;
     f.bFrame = c.bFrame;
     EXPECT_EQ(f.IsClickTarget(c.x, c.y), c.hit);
     f.Click(c.x, c.y);

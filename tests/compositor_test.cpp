@@ -12,18 +12,20 @@
 #include <vector>
 
 #include "render/credits.h"
+#include "scene/scene_layout.h"
 #include "support/traced_scene.h"
 
 namespace stackel {
 namespace {
 
 using testing::OfOp;
+using testing::PlacedRect;
 using testing::TracedScene;
 using testing::TraceRecord;
+using testing::WholeRect;
 using Rect4 = std::array<std::int64_t, 4>;
 
 constexpr std::int64_t kKeyedWaitFlags = 16809984;  // DDBLT_KEYSRC | DDBLT_WAIT
-constexpr Pixel kGreen = 0x00FF00;
 
 void Paint(Image& image, Pixel color) { image.pixels.assign(image.pixels.size(), color); }
 void PaintBlock(Image& image, int left, int top, int right, int bottom, Pixel color) {
@@ -128,13 +130,16 @@ TEST(SceneSprites, TheFixedSpritesAndTheBackdropAreDrawnWhole) {
     std::string source;
     Rect4 destination, sourceRect;
   };
-  // The rocks end exactly at 640 and the babe exactly at 480.
+  // Each at its place on the screen, taken whole; the rocks end exactly at the screen's right
+  // and the babe exactly at its bottom.
   const std::vector<Expected> expected = {
-      {"background.bmp", {0, 0, 640, 480}, {0, 0, 640, 480}},
-      {"rocks.bmp", {474, 123, 640, 437}, {0, 0, 166, 314}},
-      {"sign.bmp", {0, 200, 160, 460}, {0, 0, 160, 260}},
-      {"babe0.bmp", {110, 140, 360, 480}, {0, 0, 250, 340}},
+      {"background.bmp", PlacedRect(kBackdropPlace), WholeRect(kBackdropPlace)},
+      {"rocks.bmp", PlacedRect(kRocksPlace), WholeRect(kRocksPlace)},
+      {"sign.bmp", PlacedRect(kSignPlace), WholeRect(kSignPlace)},
+      {"babe0.bmp", PlacedRect(kBabePlace), WholeRect(kBabePlace)},
   };
+  EXPECT_EQ(kRocksPlace.right(), kScreenPlace.width);
+  EXPECT_EQ(kBabePlace.bottom(), kScreenPlace.height);
   auto blits = OfOp(scene.Records(), "Blt");
   ASSERT_EQ(blits.size(), expected.size());
   for (std::size_t i = 0; i < blits.size(); ++i) {
@@ -156,7 +161,7 @@ TEST(SceneFrame, EndsWithFlipClearAndMessages) {
   EXPECT_EQ(flip.op(), "Flip");
   EXPECT_EQ(flip.Int("flags"), 1);
   EXPECT_EQ(clear.op(), "BltColorFill");
-  EXPECT_EQ(clear.Rect("rect"), (Rect4{0, 0, 640, 480}));
+  EXPECT_EQ(clear.Rect("rect"), PlacedRect(kScreenPlace));
   EXPECT_EQ(clear.Int("color"), 0);
   EXPECT_EQ(records.back().op(), "DoEvents");
 }
@@ -297,14 +302,14 @@ TEST_P(ScenePixels, ShowTheLayersInStackelOrder) {
   const PixelCase& c = GetParam();
   TracedScene scene;
   Form1& f = scene.form();
-  const DDCOLORKEY key{65280, 65280};
+  const DDCOLORKEY key{kKeyColor, kKeyColor};
   Paint(f.BackdropSurface->pixels(), kBackdropBlue);
-  PaintBlock(f.BackdropSurface->pixels(), 600, 80, 640, 120, kGreen);
+  PaintBlock(f.BackdropSurface->pixels(), 600, 80, 640, 120, kKeyPixel);
   f.BackdropSurface->SetColorKey(DDCKEY_SRCBLT, key);
   Paint(f.BabeSurfaces(0)->pixels(), kBabeRed);
   Paint(f.RocksSurface->pixels(), kRocksBrown);
   Paint(f.BallSurfaces(0)->pixels(), kBallYellow);
-  PaintBlock(f.BallSurfaces(0)->pixels(), 0, 0, 20, 20, kGreen);
+  PaintBlock(f.BallSurfaces(0)->pixels(), 0, 0, 20, 20, kKeyPixel);
   f.BallSurfaces(0)->SetColorKey(DDCKEY_SRCBLT, key);
   f.aFrame = 0;
   f.bFrame = 0;

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/formats/bmp.h"
+#include "scene/scene_layout.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
 #include "support/trace_reader.h"
@@ -247,8 +248,6 @@ TEST(RunLengthPicture, AHugeBlackOneInATinyFileCostsNoMoreThanTheFileCanHold) {
 enum class Colours { kAll, kCubeCorners, kKeyAndBlack };
 enum class Size { kAsAsked, kHalf, kDouble };
 
-constexpr Pixel kKeyGreen = 0x00FF00;
-
 // Few enough colours for a palette and exact in 5 or 6 bits a channel: each channel to 0 or 255
 // (pure green, the key, stays itself); or the key and black only, for one bit a pixel.
 Image Quantised(Image img, Colours colours) {
@@ -258,7 +257,7 @@ Image Quantised(Image img, Colours colours) {
       for (int shift : {0, 8, 16}) out |= ((p >> shift) & 0xFF) >= 128 ? Pixel{0xFF} << shift : 0;
       p = out;
     } else if (colours == Colours::kKeyAndBlack) {
-      p = p == kKeyGreen ? kKeyGreen : 0;
+      p = p == kKeyPixel ? kKeyPixel : 0;
     }
   }
   return img;

@@ -3,11 +3,8 @@
 // lowers the layer while a click on the black bars is no click, Alt+Enter goes to a window at
 // the picture's own size and back, and a close request ends it promptly with status 0. Skips where Xvfb,
 // openbox, xdotool, xprop or ImageMagick are missing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,21 +19,23 @@
 #include <vector>
 
 #include "scene/babe_layout.h"
-
-extern char** environ;
+#include "scene/scene_layout.h"
+#include "support/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using stackel::testing::Spawn;
+using stackel::testing::WaitExit;
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
-constexpr int kPictureW = 640, kPictureH = 480;
+constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
 // 1280 x 1024 holds the picture twice over, with 32-row bars above and below.
 constexpr int kScale = 2;
 constexpr int kBarH = (kScreenH - kPictureH * kScale) / 2;
 // Where the scene draws the babe's sprite.
-constexpr int kBabeLeft = 110, kBabeTop = 140;
+constexpr int kBabeLeft = stackel::kBabePlace.left, kBabeTop = stackel::kBabePlace.top;
 // A fast display makes the 1200-flip title screen last two seconds.
 constexpr char kFastRefresh[] = "600";
 
@@ -47,47 +46,6 @@ bool OnPath(const std::string& tool) {
     if (access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
   }
   return false;
-}
-
-// Starts a program with extra environment settings, its output into logPath.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-            const std::string& logPath = "/dev/null") {
-  std::vector<std::string> env(extraEnv);
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  auto pointers = [](std::vector<std::string>& strings) {
-    std::vector<char*> p;
-    for (auto& s : strings) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  std::vector<std::string> argCopy(args);
-  auto argv = pointers(argCopy);
-  auto envp = pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The exit status, or nothing when the program was still running at the timeout (it is
-// killed then, so no test leaves it behind).
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return std::nullopt;
 }
 
 // Waits for something the run shows when it is ready. The limits are generous so that a busy

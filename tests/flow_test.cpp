@@ -17,11 +17,6 @@
 namespace stackel::testing {
 namespace {
 
-int Count(const std::vector<TraceRecord>& trace, const std::string& op) {
-  return static_cast<int>(
-      std::count_if(trace.begin(), trace.end(), [&](const auto& r) { return r.op() == op; }));
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -162,8 +157,8 @@ TEST(Guards, EachFailureReachesTheGuardThatEnclosesIt) {
     if (c.spaceAfterFlip) o.keys.push_back({*c.spaceAfterFlip, 32});
     RunResult run = RunWithFailures(dir, o, c.failAtFlip, 1000);
     EXPECT_EQ(run.code, 1) << c.what;
-    EXPECT_EQ(Count(run.trace, "Failure"), c.guardsPassed) << c.what;
-    EXPECT_EQ(Count(run.trace, "RestoreDisplayMode"), c.guardsPassed) << c.what;
+    EXPECT_EQ(CountOp(run.trace, "Failure"), c.guardsPassed) << c.what;
+    EXPECT_EQ(CountOp(run.trace, "RestoreDisplayMode"), c.guardsPassed) << c.what;
     if (c.missingFile) {
       auto first =
           std::find_if(run.trace.begin(), run.trace.end(), [](const auto& r) { return r.op() == "Failure"; });
@@ -183,8 +178,8 @@ TEST(Guards, AFailureInTheGoodbyeScreensShutdownPassesOutwardsOncePerAttempt) {
     o.keys.push_back({1205, 32});
     RunResult run = RunWithFailures(dir, o, 0, failures);
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(Count(run.trace, "Failure"), failures);
-    EXPECT_EQ(Count(run.trace, "RestoreDisplayMode"), failures + 1);
+    EXPECT_EQ(CountOp(run.trace, "Failure"), failures);
+    EXPECT_EQ(CountOp(run.trace, "RestoreDisplayMode"), failures + 1);
     EXPECT_EQ(run.trace.back().op(), "End");
   }
 }
@@ -215,8 +210,8 @@ TEST(Run, StartsWithTheSetUpInOrderAndEndsAtTheFrameLimit) {
   }
   for (int i = 0; i <= 5; ++i) EXPECT_EQ(run.trace[14 + i].Int("volume"), -500);
   EXPECT_EQ(run.trace[20].line(), R"({"op":"Play","buffer":"sound0.wav","flags":1})");
-  EXPECT_EQ(Count(run.trace, "Flip"), 1250);
-  EXPECT_EQ(Count(run.trace, "Failure"), 0);
+  EXPECT_EQ(CountOp(run.trace, "Flip"), 1250);
+  EXPECT_EQ(CountOp(run.trace, "Failure"), 0);
   EXPECT_EQ(run.trace.back().line(), R"({"op":"End","code":0})");
 }
 
@@ -250,7 +245,7 @@ TEST(Run, TheClocksKeepRunningAcrossTheTickCounterWrap) {
     o.tickStart = tickStart;
     RunResult run = RunHeadless(dir, o);
     EXPECT_EQ(run.code, 0) << tickStart;
-    EXPECT_EQ(Count(run.trace, "Failure"), 0) << tickStart;
+    EXPECT_EQ(CountOp(run.trace, "Failure"), 0) << tickStart;
     // In the scene's last frames the ball still spins and the rate is still measured.
     std::set<std::string> ballFrames;
     std::string lastStatus;

@@ -20,6 +20,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/formats/bmp.h"
 #include "scene/babe_layout.h"
+#include "scene/scene_layout.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
 
@@ -31,8 +32,7 @@ constexpr int kFramesPerHour = 60 * 60 * 60;
 // story many times over.
 constexpr int kSoakFrames = kSanitized ? kFramesPerHour / 10 : kFramesPerHour;
 constexpr int kTitleFlips = 1200;
-constexpr int kBabeLeft = 110, kBabeTop = 140;
-constexpr Pixel kKeyGreen = 0x00FF00;
+constexpr int kBabeLeft = kBabePlace.left, kBabeTop = kBabePlace.top;
 constexpr std::uint32_t kSeed = 4242;
 // Peak memory may rise by this much after the first tenth of the run: allocator slack, never a
 // per-frame leak (which would add hundreds of megabytes over the hour).
@@ -112,14 +112,14 @@ class WatchingBackend : public HeadlessBackend {
 // lands on the babe whatever pose she is in.
 std::vector<std::pair<int, int>> PointsOnEveryPose() {
   std::vector<Image> poses;
-  for (int i = 0; i <= 21; ++i)
+  for (int i = 0; i <= kLastBabePose; ++i)
     poses.push_back(LoadBmpFile(std::string(STACKEL_BINARY_DIR) + "/babe" + std::to_string(i) + ".bmp"));
   std::vector<std::pair<int, int>> points;
   const SpriteRegion& r = kBikiniBottomsRegion;
   for (int y = r.top; y < r.bottom; ++y) {
     for (int x = r.left; x < r.right; ++x) {
       bool solid =
-          std::all_of(poses.begin(), poses.end(), [&](const Image& p) { return p.At(x, y) != kKeyGreen; });
+          std::all_of(poses.begin(), poses.end(), [&](const Image& p) { return p.At(x, y) != kKeyPixel; });
       if (solid) points.push_back({kBabeLeft + x, kBabeTop + y});
     }
   }

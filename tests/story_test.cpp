@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene/babe_layout.h"
+#include "scene/scene_layout.h"
 #include "support/trace_reader.h"
 
 namespace stackel {
@@ -25,9 +26,9 @@ using testing::TraceRecord;
 constexpr int kFirstClickFlip = 1600;
 constexpr int kClickSpacing = 100;  // long enough for each fidget cycle to end
 constexpr int kFrames = 2300;
-// The middle of her bikini bottoms, with the babe standing at (110, 140).
-constexpr int kClickX = 110 + (kBikiniBottomsRegion.left + kBikiniBottomsRegion.right) / 2;
-constexpr int kClickY = 140 + (kBikiniBottomsRegion.top + kBikiniBottomsRegion.bottom) / 2;
+// The middle of her bikini bottoms, with the babe standing at her place.
+constexpr int kClickX = kBabePlace.left + (kBikiniBottomsRegion.left + kBikiniBottomsRegion.right) / 2;
+constexpr int kClickY = kBabePlace.top + (kBikiniBottomsRegion.top + kBikiniBottomsRegion.bottom) / 2;
 
 // What one scene frame shows and what happened in the records that led up to it.
 struct Frame {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/scene_layout.h"
 #include "support/program_fixture.h"
 #include "support/trace_reader.h"
 #include "support/wav_fixtures.h"
@@ -123,9 +124,7 @@ std::size_t IndexOf(const std::vector<TraceRecord>& records, const std::string& 
 }
 
 int FlipsBetween(const std::vector<TraceRecord>& records, std::size_t from, std::size_t to) {
-  int flips = 0;
-  for (std::size_t i = from; i < to && i < records.size(); ++i) flips += records[i].op() == "Flip";
-  return flips;
+  return testing::CountOp(records, "Flip", from, to);
 }
 
 // One whole run: the loading screen, the scene, a space bar queued during the loading screen,
@@ -223,15 +222,15 @@ TEST_F(WholeRun, SceneBitmapsAreReleasedBeforeTheGoodbyePictureLoads) {
 TEST_F(WholeRun, PictureIsLoadedAndDrawnAtTheTitlePlace) {
   const std::size_t load = IndexOf(records(), "CreateSurfaceFromFile", "file", "splash.bmp");
   ASSERT_LT(load + 1, records().size());
-  EXPECT_EQ(records()[load].Int("w"), 300);
-  EXPECT_EQ(records()[load].Int("h"), 340);
+  EXPECT_EQ(records()[load].Int("w"), kTitlePicturePlace.width);
+  EXPECT_EQ(records()[load].Int("h"), kTitlePicturePlace.height);
   EXPECT_EQ(records()[load].Int("flags"), 7);
   EXPECT_EQ(records()[load].Int("caps"), 64);
   const auto& key = records()[load + 1];
   EXPECT_EQ(key.op(), "SetColorKey");
   EXPECT_EQ(key.Int("flags"), 8);
-  EXPECT_EQ(key.Int("low"), 65280);
-  EXPECT_EQ(key.Int("high"), 65280);
+  EXPECT_EQ(key.Int("low"), kKeyColor);
+  EXPECT_EQ(key.Int("high"), kKeyColor);
 }
 
 // Rows 1, 2 and 11 set the font, rows 1, 2, 3 and 11 the colour; both screens alike.
@@ -256,10 +255,10 @@ TEST_F(WholeRun, EveryTitleFrameHasTheSameShape) {
     }
     ASSERT_EQ(ops, shape) << "title frame " << titleFrames;
     ASSERT_EQ(seenColors, colors) << "title frame " << titleFrames;
-    ASSERT_EQ(records()[i].Rect("dst"), (Rect4{170, 80, 470, 420}));
-    ASSERT_EQ(records()[i].Rect("srect"), (Rect4{0, 0, 300, 340}));
+    ASSERT_EQ(records()[i].Rect("dst"), testing::PlacedRect(kTitlePicturePlace));
+    ASSERT_EQ(records()[i].Rect("srect"), testing::WholeRect(kTitlePicturePlace));
     ASSERT_EQ(records()[i].Int("flags"), 16809984);
-    ASSERT_EQ(records()[i + shape.size() - 1].Rect("rect"), (Rect4{0, 0, 640, 480}));
+    ASSERT_EQ(records()[i + shape.size() - 1].Rect("rect"), testing::PlacedRect(kScreenPlace));
   }
   // Every flip but the one scene frame's belongs to a title frame.
   EXPECT_EQ(titleFrames, FlipsBetween(records(), 0, records().size()) - 1);

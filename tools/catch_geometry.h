@@ -23,16 +23,11 @@ constexpr double kWindowTopMid = static_cast<double>(stackel::kCatchTopAbove + s
 // middle of the catch window.
 inline std::vector<CatchBall> CatchBallsOfPose(int pose) {
   std::vector<CatchBall> balls;
-  double size = stackel::kLayerOneBallSize;
-  double top = kWindowTopMid, left = kWindowLeftMid;
-  for (std::size_t i = 0; i < stackel::kHoldsWithBallInHands; ++i) {
-    const stackel::CatchHold& hold = stackel::kCatchHolds[i];
-    if (hold.ballSize) size = *hold.ballSize;
-    top += static_cast<double>(hold.topChange);
-    left += static_cast<double>(hold.leftChange);
-    if (hold.bFrame != pose) continue;
-    const double radius = kBallPlace.width * size / 2;
-    balls.push_back({left + radius - kBabePlace.left, top + radius - kBabePlace.top, radius});
+  for (const stackel::BallInHands& ball : stackel::BallsInHands()) {
+    if (ball.pose != pose) continue;
+    const double radius = kBallPlace.width * ball.ballSize / 2;
+    balls.push_back({kWindowLeftMid + static_cast<double>(ball.leftMoved) + radius - kBabePlace.left,
+                     kWindowTopMid + static_cast<double>(ball.topMoved) + radius - kBabePlace.top, radius});
   }
   return balls;
 }

@@ -55,4 +55,26 @@ constexpr std::array<CatchHold, 18> kCatchHolds{{
 // In the first holds the ball is in her hands; from the next one on she watches it fly.
 constexpr std::size_t kHoldsWithBallInHands = 9;
 
+// The ball in her hands in each of those holds, for the pictures of her catch poses: her
+// pose, the ball's size, and how far the holds so far have moved its top-left from where
+// the catch began.
+struct BallInHands {
+  std::int64_t pose;
+  double ballSize;
+  Number topMoved, leftMoved;
+};
+constexpr std::array<BallInHands, kHoldsWithBallInHands> BallsInHands() {
+  std::array<BallInHands, kHoldsWithBallInHands> balls{};
+  BallInHands ball{0, kLayerOneBallSize, 0, 0};
+  for (std::size_t i = 0; i < kHoldsWithBallInHands; ++i) {
+    const CatchHold& hold = kCatchHolds[i];
+    ball.pose = hold.bFrame;
+    if (hold.ballSize) ball.ballSize = *hold.ballSize;
+    ball.topMoved += hold.topChange;
+    ball.leftMoved += hold.leftChange;
+    balls[i] = ball;
+  }
+  return balls;
+}
+
 }  // namespace stackel

@@ -1,7 +1,10 @@
-// Runs the real stackel binary as a child process for tests: its exit status, what it wrote
-// on standard error, and its peak resident memory as the kernel counted it (wait4's rusage).
+// Runs programs as child processes for tests: the stackel binary itself, with its exit
+// status, what it wrote on standard error and its peak resident memory as the kernel counted
+// it (wait4's rusage), and the helper programs of the desktop tests, started and waited for
+// with a timeout.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,11 +12,14 @@
 
 #include <fcntl.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -49,25 +55,67 @@ struct ChildResult {
   }
 };
 
-// Runs `executable args...` with standard output thrown away and standard error kept in
-// `stderrPath` (a file, so a chatty child can never block on a full pipe).
-inline ChildResult RunChild(const std::string& executable, const std::vector<std::string>& args,
-                            const std::string& stderrPath) {
-  std::vector<std::string> argvStrings{executable};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argvStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
+// Starts `args[0]` (looked up on PATH when it names no folder) with the given arguments and
+// this process's environment, `extraEnv` ("NAME=value") taking precedence. Standard output
+// goes to `stdoutPath`, standard error to `stderrPath` or, when that is empty, beside the
+// output. Files, so that a chatty child can never block on a full pipe. Gives the child's
+// pid, or -1 when it could not be started.
+inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                   const std::string& stdoutPath = "/dev/null", const std::string& stderrPath = "") {
+  std::vector<std::string> env(extraEnv);
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (auto& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+  };
+  std::vector<std::string> argCopy(args);
+  auto argv = pointers(argCopy);
+  auto envp = pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  pid_t pid = 0;
-  int spawnError = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  if (stderrPath.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
-  if (spawnError != 0) throw std::runtime_error("cannot start " + executable);
+  return pid;
+}
+
+// The status a wait gave: the exit status, or 128 + the signal that ended the child.
+inline int ExitStatusOf(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+// The exit status of a child started by Spawn, or nothing when it was still running at the
+// timeout (it is killed then, so no test leaves it behind).
+inline std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return ExitStatusOf(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+// Runs `executable args...` to its end with standard output thrown away and standard error
+// kept in `stderrPath`.
+inline ChildResult RunChild(const std::string& executable, const std::vector<std::string>& args,
+                            const std::string& stderrPath) {
+  std::vector<std::string> argv{executable};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, {}, "/dev/null", stderrPath);
+  if (pid < 0) throw std::runtime_error("cannot start " + executable);
 
   int waitStatus = 0;
   rusage usage{};
@@ -75,12 +123,8 @@ inline ChildResult RunChild(const std::string& executable, const std::vector<std
     if (errno != EINTR) throw std::runtime_error("cannot wait for " + executable);
   }
   ChildResult result;
-  if (WIFEXITED(waitStatus)) {
-    result.status = WEXITSTATUS(waitStatus);
-  } else if (WIFSIGNALED(waitStatus)) {
-    result.signalled = true;
-    result.status = 128 + WTERMSIG(waitStatus);
-  }
+  result.signalled = WIFSIGNALED(waitStatus);
+  result.status = ExitStatusOf(waitStatus);
   result.peakRssKb = usage.ru_maxrss;
   std::ifstream err(stderrPath, std::ios::binary);
   std::stringstream text;

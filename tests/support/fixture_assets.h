@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/scene_layout.h"
 #include "support/bmp_fixtures.h"
 #include "support/wav_fixtures.h"
 
@@ -24,12 +25,15 @@ struct AssetSpec {
 inline std::vector<AssetSpec> AllAssets() {
   std::vector<AssetSpec> all;
   for (int i = 0; i <= 6; ++i) all.push_back({"sound" + std::to_string(i) + ".wav"});
-  for (int i = 0; i <= 14; ++i) all.push_back({"ball" + std::to_string(i) + ".bmp", 100, 100});
-  for (int i = 0; i <= 21; ++i) all.push_back({"babe" + std::to_string(i) + ".bmp", 250, 340});
-  all.push_back({"sign.bmp", 160, 260});
-  all.push_back({"rocks.bmp", 166, 314});
-  all.push_back({"background.bmp", 640, 480});
-  all.push_back({"splash.bmp", 300, 340});
+  auto picture = [&](const std::string& name, const SpritePlace& place) {
+    all.push_back({name, place.width, place.height});
+  };
+  for (int i = 0; i <= kLastBallFrame; ++i) picture("ball" + std::to_string(i) + ".bmp", kBallPlace);
+  for (int i = 0; i <= kLastBabePose; ++i) picture("babe" + std::to_string(i) + ".bmp", kBabePlace);
+  picture("sign.bmp", kSignPlace);
+  picture("rocks.bmp", kRocksPlace);
+  picture("background.bmp", kBackdropPlace);
+  picture("splash.bmp", kTitlePicturePlace);
   return all;
 }
 

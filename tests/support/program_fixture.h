@@ -3,6 +3,8 @@
 // or to run the whole program as main does.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,8 +12,17 @@
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/engine/run_options.h"
 #include "platform/engine/runtime.h"
+#include "scene/scene_layout.h"
 
 namespace stackel::testing {
+
+// A sprite's rectangle on the screen and the whole of its picture, as the trace writes them.
+inline std::array<std::int64_t, 4> PlacedRect(const SpritePlace& place) {
+  return {place.left, place.top, place.right(), place.bottom()};
+}
+inline std::array<std::int64_t, 4> WholeRect(const SpritePlace& place) {
+  return {0, 0, place.width, place.height};
+}
 
 struct HeadlessProgram {
   Options options;
@@ -35,7 +46,7 @@ struct HeadlessProgram {
     f.Dx = std::make_shared<DirectX7>(*runtime);
     f.DDraw = f.Dx->DirectDrawCreate("");
     f.DSound = f.Dx->DirectSoundCreate("");
-    f.DDraw->SetDisplayMode(640, 480, 24, 0, DDSDM_DEFAULT);
+    f.DDraw->SetDisplayMode(kScreenPlace.width, kScreenPlace.height, 24, 0, DDSDM_DEFAULT);
     DDSURFACEDESC2 primary;
     primary.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
@@ -56,18 +67,23 @@ struct HeadlessProgram {
           std::make_shared<DirectSoundBuffer>(*runtime, "sound" + std::to_string(i) + ".wav", voice);
     }
     f.AssignSceneGeometry();
-    f.BallSurfaces.ReDim(14);
-    for (int i = 0; i <= 14; ++i) f.BallSurfaces(i) = Blank("ball" + std::to_string(i) + ".bmp", 100, 100);
-    f.BabeSurfaces.ReDim(21);
-    for (int i = 0; i <= 21; ++i) f.BabeSurfaces(i) = Blank("babe" + std::to_string(i) + ".bmp", 250, 340);
-    f.SignSurface = Blank("sign.bmp", 160, 260);
-    f.RocksSurface = Blank("rocks.bmp", 166, 314);
-    f.BackdropSurface = Blank("background.bmp", 640, 480);
+    f.BallSurfaces.ReDim(kLastBallFrame);
+    for (int i = 0; i <= kLastBallFrame; ++i)
+      f.BallSurfaces(i) = Blank("ball" + std::to_string(i) + ".bmp", kBallPlace);
+    f.BabeSurfaces.ReDim(kLastBabePose);
+    for (int i = 0; i <= kLastBabePose; ++i)
+      f.BabeSurfaces(i) = Blank("babe" + std::to_string(i) + ".bmp", kBabePlace);
+    f.SignSurface = Blank("sign.bmp", kSignPlace);
+    f.RocksSurface = Blank("rocks.bmp", kRocksPlace);
+    f.BackdropSurface = Blank("background.bmp", kBackdropPlace);
     f.LoopUntilWeDrop = true;
   }
 
   std::shared_ptr<DirectDrawSurface7> Blank(const std::string& name, int w, int h) {
     return std::make_shared<DirectDrawSurface7>(*runtime, name, Image(w, h, 0x808080));
+  }
+  std::shared_ptr<DirectDrawSurface7> Blank(const std::string& name, const SpritePlace& size) {
+    return Blank(name, size.width, size.height);
   }
 
   // Runs the program from its Load event to its end, as main does; gives the exit status.
