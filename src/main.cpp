@@ -1,5 +1,23 @@
 // stackel: reads the command line, picks the backend (desktop or headless), and runs the
 // program from its window's Load event to its end. Ending the program unwinds to here.
+//
+// The program's life is one chain of calls, each stage calling the next from inside itself:
+//   main                     src/main.cpp                 -> Form_Load
+//   Form_Load                src/core/flow.cpp            -> InitializeDirectX
+//   InitializeDirectX        src/core/setup.cpp           -> (AssignStartValues) LoadSounds
+//   LoadSounds               src/core/setup.cpp           -> SplashScreen
+//   SplashScreen             src/render/title_screens.cpp -> LoadSurfaces
+//   LoadSurfaces             src/core/setup.cpp           -> MainLoop
+//   MainLoop, each frame     src/core/flow.cpp            -> UpdateTimers, UpdateScene, RenderScene
+//     UpdateScene            src/scene/update_scene.cpp   (ball_flight.cpp, babe_routines.cpp)
+//     RenderScene            src/render/compositor.cpp    -> the runtime's DoEvents, which hands
+//                                                            over clicks and keys
+//   Form_KeyPress, space     src/core/flow.cpp            -> ExitScreen
+//   ExitScreen               src/render/title_screens.cpp -> ReleaseDirectX
+//   ReleaseDirectX           src/core/setup.cpp           -> Runtime::End, which unwinds to main
+// A failure caught by a guarding operation also goes on to ReleaseDirectX, and so does a
+// flip once the window is asked to close or a headless run's --frames are done
+// (Form1::Shutdown).
 #include <iostream>
 #include <memory>
 #include <string>

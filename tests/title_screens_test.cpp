@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "scene/scene_layout.h"
+#include "support/fixture_assets.h"
 #include "support/program_fixture.h"
 #include "support/trace_reader.h"
-#include "support/wav_fixtures.h"
 
 namespace stackel {
 namespace {
@@ -36,64 +36,18 @@ std::string UniqueName(const std::string& stem) {
   return stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
 }
 
-void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A 2 x 2 picture of one colour, 24 bits, bottom-up; the loader stretches it to the surface.
-std::vector<std::uint8_t> SolidBmp(std::uint32_t rgb) {
-  const int side = 2, rowBytes = 8, pixelBytes = rowBytes * side;
-  std::vector<std::uint8_t> out;
-  auto put = [&](std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  out.push_back('B');
-  out.push_back('M');
-  put(54 + pixelBytes, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(side, 4);
-  put(side, 4);
-  put(1, 2);
-  put(24, 2);
-  put(0, 4);
-  put(pixelBytes, 4);
-  put(2835, 4);
-  put(2835, 4);
-  put(0, 4);
-  put(0, 4);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) put(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16), 3);
-    put(0, rowBytes - 3 * side);
-  }
-  return out;
-}
-
-// Every file the program reads, each tiny: the pictures solid, the sounds a few samples.
+// Every file the program reads, plain pictures and short silences, with or without the title
+// picture.
 class AssetDir {
  public:
-  explicit AssetDir(bool withSplash) : path_(fs::path(::testing::TempDir()) / UniqueName("assets")) {
-    fs::create_directories(path_);
-    for (int i = 0; i <= 14; ++i) Picture("ball" + std::to_string(i) + ".bmp", 0xFFFF00);
-    for (int i = 0; i <= 21; ++i) Picture("babe" + std::to_string(i) + ".bmp", 0xFF0000);
-    Picture("sign.bmp", 0x808080);
-    Picture("rocks.bmp", 0x996633);
-    Picture("background.bmp", 0x0000FF);
-    if (withSplash) Picture("splash.bmp", 0x00FFFF);
-    testing::WavFixture sound;
-    sound.samples.assign(64, 0);
-    for (int i = 0; i <= 6; ++i) {
-      WriteFile(path_ / ("sound" + std::to_string(i) + ".wav"), testing::EncodeWav(sound));
-    }
+  explicit AssetDir(bool withSplash) {
+    testing::WriteFixtureAssets(dir_.path);
+    if (!withSplash) fs::remove(dir_.path / "splash.bmp");
   }
-  ~AssetDir() { fs::remove_all(path_); }
-  std::string path() const { return path_.string(); }
+  std::string path() const { return dir_.path.string(); }
 
  private:
-  void Picture(const std::string& name, std::uint32_t rgb) { WriteFile(path_ / name, SolidBmp(rgb)); }
-  fs::path path_;
+  testing::TempDir dir_;
 };
 
 // A traced headless program reading the given asset directory.

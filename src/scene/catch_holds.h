@@ -65,7 +65,7 @@ struct BallInHands {
 };
 constexpr std::array<BallInHands, kHoldsWithBallInHands> BallsInHands() {
   std::array<BallInHands, kHoldsWithBallInHands> balls{};
-  BallInHands ball{0, kLayerOneBallSize, 0, 0};
+  BallInHands ball{0, static_cast<double>(kLayerOneBallSize), 0, 0};
   for (std::size_t i = 0; i < kHoldsWithBallInHands; ++i) {
     const CatchHold& hold = kCatchHolds[i];
     ball.pose = hold.bFrame;
