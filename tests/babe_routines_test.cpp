@@ -13,7 +13,7 @@
 namespace stackel {
 namespace {
 
-using testing::PlayedBuffers;
+using testing::BuffersPlayed;
 using testing::SplitAfter;
 using testing::TracedScene;
 using testing::TraceRecord;
@@ -47,7 +47,7 @@ TEST(CatchTest, CatchesOnlyInsideTheWindowBehindTheBabe) {
     f.bFrame = c.bFrame;
     scene.Tick();
     EXPECT_EQ(f.Stackel, c.catches ? 3 : c.stackel);
-    EXPECT_EQ(PlayedBuffers(scene.Records()).size(), c.catches ? 1u : 0u);
+    EXPECT_EQ(BuffersPlayed(scene.Records()).size(), c.catches ? 1u : 0u);
   }
 }
 
@@ -198,7 +198,7 @@ TEST(Excursion, TurnsBackOnTheThirtyFirstStepWithADirectionChange) {
     const bool turned = countBefore == 30;
     EXPECT_EQ(f.Receding, turned ? kSet : kClear);
     EXPECT_FALSE(f.ChangeDirection);
-    EXPECT_EQ(PlayedBuffers(scene.Records()).size(), turned ? 1u : 0u) << countBefore;
+    EXPECT_EQ(BuffersPlayed(scene.Records()).size(), turned ? 1u : 0u) << countBefore;
   }
 }
 
@@ -288,7 +288,7 @@ TEST(Fidget, RunsPosesSeventeenToTwentyOneThenTheExcursion) {
     restingPoseShown = restingPoseShown || (r.op() == "Blt" && r.Str("src") == "babe3.bmp");
   }
   EXPECT_TRUE(restingPoseShown);
-  EXPECT_EQ(PlayedBuffers(records), (std::vector<std::string>{"sound5.wav", "sound6.wav"}));
+  EXPECT_EQ(BuffersPlayed(records), (std::vector<std::string>{"sound5.wav", "sound6.wav"}));
 }
 
 TEST(LowerStackel, LowersToZeroAndIgnoresCallsWhileBusy) {
@@ -312,7 +312,7 @@ TEST(LowerStackel, LowersToZeroAndIgnoresCallsWhileBusy) {
     EXPECT_EQ(f.FlashCount(0), ignored ? 2 : 0);
     EXPECT_EQ(f.FlashCount(1), ignored ? 7 : 0);
     const std::vector<std::string> bothSounds{"sound5.wav", "sound6.wav"};
-    EXPECT_EQ(PlayedBuffers(scene.Records()), ignored ? std::vector<std::string>{} : bothSounds);
+    EXPECT_EQ(BuffersPlayed(scene.Records()), ignored ? std::vector<std::string>{} : bothSounds);
   }
 }
 

@@ -13,7 +13,7 @@ namespace stackel {
 namespace {
 
 using testing::HeadlessProgram;
-using testing::OfOp;
+using testing::RecordsWithOp;
 using testing::TracedScene;
 using testing::TraceRecord;
 
@@ -148,7 +148,7 @@ TEST(BallFlight, BouncesOnlyBeyondEachLimit) {
     f.UpdateScene();
     EXPECT_TRUE(FlagsOf(f) == c.after);
     const bool bounced = !(c.heading == c.after);
-    EXPECT_EQ(OfOp(scene.Records(), "Play").size(), bounced ? 1u : 0u);
+    EXPECT_EQ(RecordsWithOp(scene.Records(), "Play").size(), bounced ? 1u : 0u);
     EXPECT_FALSE(f.ChangeDirection);
   }
 }
@@ -162,9 +162,9 @@ TEST(BallFlight, ACornerTurnsBothPairsWithOneDirectionChange) {
   f.UpdateScene();
   EXPECT_TRUE(FlagsOf(f) == kUpRight);
   const std::vector<TraceRecord> records = scene.Records();
-  EXPECT_EQ(OfOp(records, "Play").size(), 1u);
-  EXPECT_EQ(OfOp(records, "Rnd").size(), 2u);
-  EXPECT_EQ(OfOp(records, "Randomize").size(), 1u);
+  EXPECT_EQ(RecordsWithOp(records, "Play").size(), 1u);
+  EXPECT_EQ(RecordsWithOp(records, "Rnd").size(), 2u);
+  EXPECT_EQ(RecordsWithOp(records, "Randomize").size(), 1u);
 }
 
 TEST(BallFlight, BouncesOnEveryPassWhileBeyondAShrinkingLimit) {
@@ -186,8 +186,8 @@ TEST(BallFlight, BouncesOnEveryPassWhileBeyondAShrinkingLimit) {
   }
   EXPECT_EQ(f.RightBound, 540 - 3 * 6);
   const std::vector<TraceRecord> records = scene.Records();
-  EXPECT_EQ(OfOp(records, "Play").size(), 3u);
-  EXPECT_EQ(OfOp(records, "Randomize").size(), 3u);
+  EXPECT_EQ(RecordsWithOp(records, "Play").size(), 3u);
+  EXPECT_EQ(RecordsWithOp(records, "Randomize").size(), 3u);
 }
 
 TEST(BallFlight, SpinsOneFrameForEachRaisedClockAndRecordsItsWraps) {

@@ -18,8 +18,8 @@
 namespace stackel {
 namespace {
 
-using testing::OfOp;
 using testing::PlacedRect;
+using testing::RecordsWithOp;
 using testing::TracedScene;
 using testing::TraceRecord;
 using testing::WholeRect;
@@ -76,7 +76,7 @@ TEST_P(BallClipping, GivesTheBlitItsRectangles) {
   ASSERT_EQ(scene.Render(1), std::nullopt);
 
   std::vector<TraceRecord> ballBlits;
-  for (const auto& blit : OfOp(scene.Records(), "Blt")) {
+  for (const auto& blit : RecordsWithOp(scene.Records(), "Blt")) {
     if (blit.Str("src") == "ball3.bmp") ballBlits.push_back(blit);
   }
   ASSERT_EQ(ballBlits.size(), 1u);
@@ -105,7 +105,7 @@ TEST_P(LayerOrder, PutsTheBallBehindTheLayerStackelNames) {
   ASSERT_EQ(scene.Render(1), std::nullopt);
 
   std::vector<std::string> sources;
-  for (const auto& blit : OfOp(scene.Records(), "Blt")) sources.push_back(blit.Str("src"));
+  for (const auto& blit : RecordsWithOp(scene.Records(), "Blt")) sources.push_back(blit.Str("src"));
   EXPECT_EQ(sources, GetParam().blits);
 }
 
@@ -140,7 +140,7 @@ TEST(SceneSprites, TheFixedSpritesAndTheBackdropAreDrawnWhole) {
   };
   EXPECT_EQ(kRocksPlace.right(), kScreenPlace.width);
   EXPECT_EQ(kBabePlace.bottom(), kScreenPlace.height);
-  auto blits = OfOp(scene.Records(), "Blt");
+  auto blits = RecordsWithOp(scene.Records(), "Blt");
   ASSERT_EQ(blits.size(), expected.size());
   for (std::size_t i = 0; i < blits.size(); ++i) {
     SCOPED_TRACE(expected[i].source);
@@ -351,10 +351,10 @@ TEST_P(RenderFailure, ShutsTheProgramDown) {
   GetParam().setUp(scene.form());
   EXPECT_EQ(scene.Render(1), 1);
   auto records = scene.Records();
-  EXPECT_EQ(OfOp(records, "Failure").size(), 1u);
-  EXPECT_EQ(OfOp(records, "Blt").size(), GetParam().blitsBeforeFailure);
-  EXPECT_TRUE(OfOp(records, "Flip").empty());
-  EXPECT_EQ(OfOp(records, "RestoreDisplayMode").size(), 1u);
+  EXPECT_EQ(RecordsWithOp(records, "Failure").size(), 1u);
+  EXPECT_EQ(RecordsWithOp(records, "Blt").size(), GetParam().blitsBeforeFailure);
+  EXPECT_TRUE(RecordsWithOp(records, "Flip").empty());
+  EXPECT_EQ(RecordsWithOp(records, "RestoreDisplayMode").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderFailure,

@@ -91,7 +91,8 @@ inline std::vector<std::vector<TraceRecord>> SplitAfter(const std::vector<TraceR
 }
 
 // The records of one op, in their order.
-inline std::vector<TraceRecord> OfOp(const std::vector<TraceRecord>& records, const std::string& op) {
+inline std::vector<TraceRecord> RecordsWithOp(const std::vector<TraceRecord>& records,
+                                              const std::string& op) {
   std::vector<TraceRecord> found;
   std::copy_if(records.begin(), records.end(), std::back_inserter(found),
                [&](const TraceRecord& r) { return r.op() == op; });
@@ -107,9 +108,9 @@ inline int CountOp(const std::vector<TraceRecord>& records, const std::string& o
 }
 
 // The sound buffers played, in order.
-inline std::vector<std::string> PlayedBuffers(const std::vector<TraceRecord>& records) {
+inline std::vector<std::string> BuffersPlayed(const std::vector<TraceRecord>& records) {
   std::vector<std::string> buffers;
-  for (const TraceRecord& r : OfOp(records, "Play")) buffers.push_back(r.Str("buffer"));
+  for (const TraceRecord& r : RecordsWithOp(records, "Play")) buffers.push_back(r.Str("buffer"));
   return buffers;
 }
 
