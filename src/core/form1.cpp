@@ -10,6 +10,15 @@ namespace stackel {
 namespace {
 // The picture box's window handle: the cooperative levels are given it, nothing else uses it.
 constexpr std::int64_t kStackelDepthHwnd = 0x0001'0002;
+
+// Gives a sprite's members its place on the screen and its size.
+template <typename High>
+void PlaceSprite(const SpritePlace& place, Number& top, Number& left, Number& wide, High& high) {
+  top = place.top;
+  left = place.left;
+  wide = place.width;
+  high = place.height;
+}
 }  // namespace
 
 Form1::Form1(Runtime& rt) : rt_(rt) {}
@@ -36,14 +45,13 @@ void Form1::AssignStartValues() {
 }
 
 void Form1::AssignSceneGeometry() {
-  aHigh = kBallPlace.height, aWide = kBallPlace.width, aFrame = 0, aLeft = kBallPlace.left,
-  aTop = kBallPlace.top;
-  bHigh = kBabePlace.height, bWide = kBabePlace.width, bTop = kBabePlace.top, bLeft = kBabePlace.left,
+  PlaceSprite(kBallPlace, aTop, aLeft, aWide, aHigh);  // the ball starts top left
+  aFrame = 0;
+  PlaceSprite(kBabePlace, bTop, bLeft, bWide, bHigh);
   bFrame = 0;
-  cHigh = kSignPlace.height, cWide = kSignPlace.width, cTop = kSignPlace.top, cLeft = kSignPlace.left;
-  dHigh = kRocksPlace.height, dWide = kRocksPlace.width, dTop = kRocksPlace.top, dLeft = kRocksPlace.left;
-  eHigh = kBackdropPlace.height, eWide = kBackdropPlace.width, eTop = kBackdropPlace.top,
-  eLeft = kBackdropPlace.left;
+  PlaceSprite(kSignPlace, cTop, cLeft, cWide, cHigh);
+  PlaceSprite(kRocksPlace, dTop, dLeft, dWide, dHigh);
+  PlaceSprite(kBackdropPlace, eTop, eLeft, eWide, eHigh);
 }
 
 StdFont& Form1::Font() {

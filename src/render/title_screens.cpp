@@ -16,9 +16,6 @@ namespace {
 constexpr std::int64_t kSplashFrames = 1200;
 constexpr std::int64_t kExitFramesEnd = 2000;
 
-// The title picture and where it stands on the screen.
-constexpr SpritePlace kPicture = kTitlePicturePlace;
-
 constexpr render::FontSet kFooterFont = [](StdFont& font) {
   font.Name = "Arial";
   font.Size = 10;
@@ -112,10 +109,10 @@ void Form1::ExitScreen() {
 // Sets the backdrop sprite to the title picture's place and loads the picture into
 // BackdropSurface with the green colour key.
 void Form1::PrepareTitlePicture() {
-  eHigh = kPicture.height;
-  eWide = kPicture.width;
-  eTop = kPicture.top;
-  eLeft = kPicture.left;
+  eHigh = kTitlePicturePlace.height;
+  eWide = kTitlePicturePlace.width;
+  eTop = kTitlePicturePlace.top;
+  eLeft = kTitlePicturePlace.left;
   BackdropSurface = LoadKeyedPicture(DDraw, AssetPath("\\splash", -1, ".bmp"),
                                      static_cast<std::int32_t>(Int32(eWide).value()),
                                      static_cast<std::int32_t>(eHigh.value()));
@@ -124,11 +121,11 @@ void Form1::PrepareTitlePicture() {
 // One frame of a title screen: the picture, the eleven rows, the flip and the clear. The
 // back buffer is cleared after the flip, so the first frame is drawn over what it held.
 void Form1::DrawTitleFrame(bool exiting) {
-  const RECT source{0, 0, kPicture.width, kPicture.height};
+  const RECT source{0, 0, kTitlePicturePlace.width, kTitlePicturePlace.height};
   const RECT destination{static_cast<std::int32_t>(Int32(eLeft).value()),
                          static_cast<std::int32_t>(Int32(eTop).value()),
-                         static_cast<std::int32_t>(Int32(eLeft + kPicture.width).value()),
-                         static_cast<std::int32_t>(Int32(eTop + kPicture.height).value())};
+                         static_cast<std::int32_t>(Int32(eLeft + kTitlePicturePlace.width).value()),
+                         static_cast<std::int32_t>(Int32(eTop + kTitlePicturePlace.height).value())};
   const RECT screen = render::ScreenRect();
 
   BackBuffer->Blt(destination, BackdropSurface, source, render::kKeyedBlit);
