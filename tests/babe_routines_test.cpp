@@ -18,7 +18,7 @@ using testing::SplitAfter;
 using testing::TracedScene;
 using testing::TraceRecord;
 
-// The babe's tests draw with one seed; each parks the ball first (TracedScene::Park).
+// The seed of every scene here; each test parks the ball first (TracedScene::Park).
 constexpr std::uint32_t kSeed = 3;
 
 bool StartsWith(const std::string& text, const std::string& prefix) {

@@ -17,7 +17,7 @@ using testing::RecordsWithOp;
 using testing::TracedScene;
 using testing::TraceRecord;
 
-// The flight's tests draw with one seed.
+// The seed of every traced scene here.
 constexpr std::uint32_t kSeed = 7;
 
 TEST(FlightRules, FirstDrawIsRoundedHalfToEvenAsAFloatProduct) {
