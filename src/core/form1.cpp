@@ -8,9 +8,10 @@ namespace stackel {
 namespace {
 // The picture box's window handle: the cooperative levels are given it, nothing else uses it.
 constexpr std::int64_t kStackelDepthHwnd = 0x0001'0002;
+constexpr char kCaption[] = "Form1";
 }  // namespace
 
-Form1::Form1(Runtime& rt) : rt_(rt) {}
+Form1::Form1(Runtime& rt) : rt_(rt) { rt_.backend().SetCaption(kCaption); }
 
 void Form1::AssignStartValues() {
   zUp = false;

@@ -26,7 +26,6 @@ namespace {
 constexpr char kNoDisplay[] =
     "no display found; run it headless with: stackel --headless --frames N "
     "--screenshot F:FILE ...";
-constexpr char kWindowTitle[] = "Stackel";
 // The hidden window's size before the display is taken; TakeDisplay gives it the picture's.
 constexpr int kFirstWindowWidth = 640;
 constexpr int kFirstWindowHeight = 480;
@@ -65,6 +64,7 @@ class DesktopBackend final : public Backend {
   DesktopBackend(const DesktopBackend&) = delete;
   DesktopBackend& operator=(const DesktopBackend&) = delete;
 
+  void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
   void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
   void Present(const Image& frame, int flipNumber) override;
@@ -118,7 +118,7 @@ DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.wi
     throw Failure(kNoDisplay);
   }
   // Hidden until the display is taken, so that nothing shows before the program asks.
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFirstWindowWidth,
+  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFirstWindowWidth,
                              kFirstWindowHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     SDL_Quit();
