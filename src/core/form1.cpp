@@ -34,12 +34,27 @@ void Form1::AssignStartValues() {
   VaryBallSpeed = 5;
 }
 
+void Form1::AssignSpriteGeometry(char sprite) {
+  switch (sprite) {
+    case 'a':
+      aHigh = 100, aWide = 100, aFrame = 0, aLeft = 0, aTop = 0;  // the ball starts top left
+      break;
+    case 'b':
+      bHigh = 340, bWide = 250, bTop = 140, bLeft = 110, bFrame = 0;  // ends exactly at 480
+      break;
+    case 'c':
+      cHigh = 260, cWide = 160, cTop = 200, cLeft = 0;
+      break;
+    case 'd':
+      dHigh = 314, dWide = 166, dTop = 123, dLeft = 474;  // ends exactly at 640
+      break;
+    default:
+      eHigh = 480, eWide = 640, eTop = 0, eLeft = 0;
+  }
+}
+
 void Form1::AssignSceneGeometry() {
-  aHigh = 100, aWide = 100, aFrame = 0, aLeft = 0, aTop = 0;      // the ball starts top left
-  bHigh = 340, bWide = 250, bTop = 140, bLeft = 110, bFrame = 0;  // ends exactly at 480
-  cHigh = 260, cWide = 160, cTop = 200, cLeft = 0;
-  dHigh = 314, dWide = 166, dTop = 123, dLeft = 474;  // ends exactly at 640
-  eHigh = 480, eWide = 640, eTop = 0, eLeft = 0;
+  for (char sprite : {'a', 'b', 'c', 'd', 'e'}) AssignSpriteGeometry(sprite);
 }
 
 StdFont& Form1::Font() {

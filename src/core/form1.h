@@ -93,8 +93,10 @@ class Form1 : public WindowEvents {
   void ReleaseDirectX();  // ends the program
 
   // The start values of the scene state (the last step of InitializeDirectX before the sounds)
-  // and the scene's sprite geometry (the first steps of LoadSurfaces' groups).
+  // and the scene's sprite geometry: one sprite's ('a' to 'e'), the first step of its group
+  // in LoadSurfaces, or all five at once.
   void AssignStartValues();
+  void AssignSpriteGeometry(char sprite);
   void AssignSceneGeometry();
 
   // The font object, created on its first use.

@@ -71,24 +71,36 @@ void Form1::LoadSurfaces() {
     DDCOLORKEY key;
     key.low = kKeyGreen;
     key.high = kKeyGreen;
-    AssignSceneGeometry();
 
-    auto load = [&](const std::string& path, std::int64_t wide, Int16 high) {
+    // Each group sets its sprite's geometry and the description's size just before its files.
+    auto size = [&](std::int64_t wide, Int16 high) {
       desc.dwWidth = static_cast<std::int32_t>(Int32(wide).value());
       desc.dwHeight = static_cast<std::int32_t>(high.value());
+    };
+    auto load = [&](const std::string& path) {
       Handle<DirectDrawSurface7> surface = DDraw->CreateSurfaceFromFile(path, desc);
       surface->SetColorKey(DDCKEY_SRCBLT, key);
       return surface;
     };
+    AssignSpriteGeometry('a');
+    size(aWide, Int16(aHigh));
     for (LoopIndex = 0; LoopIndex <= BallSurfaces.UBound(); LoopIndex += 1) {
-      BallSurfaces(LoopIndex) = load(AssetPath("\\ball", LoopIndex.value(), ".bmp"), aWide, Int16(aHigh));
+      BallSurfaces(LoopIndex) = load(AssetPath("\\ball", LoopIndex.value(), ".bmp"));
     }
+    AssignSpriteGeometry('b');
+    size(bWide, Int16(bHigh));
     for (LoopIndex = 0; LoopIndex <= BabeSurfaces.UBound(); LoopIndex += 1) {
-      BabeSurfaces(LoopIndex) = load(AssetPath("\\babe", LoopIndex.value(), ".bmp"), bWide, Int16(bHigh));
+      BabeSurfaces(LoopIndex) = load(AssetPath("\\babe", LoopIndex.value(), ".bmp"));
     }
-    SignSurface = load(AssetPath("\\sign", -1, ".bmp"), cWide, cHigh);
-    RocksSurface = load(AssetPath("\\rocks", -1, ".bmp"), dWide, dHigh);
-    BackdropSurface = load(AssetPath("\\background", -1, ".bmp"), eWide, eHigh);
+    AssignSpriteGeometry('c');
+    size(cWide, cHigh);
+    SignSurface = load(AssetPath("\\sign", -1, ".bmp"));
+    AssignSpriteGeometry('d');
+    size(dWide, dHigh);
+    RocksSurface = load(AssetPath("\\rocks", -1, ".bmp"));
+    AssignSpriteGeometry('e');
+    size(eWide, eHigh);
+    BackdropSurface = load(AssetPath("\\background", -1, ".bmp"));
 
     LoopUntilWeDrop = true;
     MainLoop();
