@@ -2,7 +2,7 @@
 // the font object, the window handle, and what a guard does with the failure it catches.
 #include "core/form1.h"
 
-#include <iostream>
+#include "platform/engine/report.h"
 
 namespace stackel {
 namespace {
@@ -68,7 +68,7 @@ void Form1::OnFailure(const Failure& failure) {
   rt_.trace().Add("Failure").Str("message", failure.what());
   // The first failure is what the user is told about; a failure during the shutdown that
   // follows it is a consequence.
-  if (exitCode_ == 0) std::cerr << "stackel: " << failure.what() << std::endl;
+  if (exitCode_ == 0) ReportFailure(failure.what());
   exitCode_ = 1;
 }
 

@@ -134,13 +134,17 @@ class Form1 : public WindowEvents {
 
   // Runs body under the operation's error handler: a failure that reaches it (and was not
   // caught by a guard nested deeper) starts the shutdown. A failure inside that shutdown
-  // passes on to the next enclosing guard.
+  // passes on to the next enclosing guard. Running out of memory, or an error of a library,
+  // is a failure like any other.
   template <typename Body>
   void Guarded(Body body) {
     try {
       body();
     } catch (const Failure& failure) {
       OnFailure(failure);
+      ReleaseDirectX();
+    } catch (const std::exception& error) {
+      OnFailure(Failure(FailureText(error)));
       ReleaseDirectX();
     }
   }
