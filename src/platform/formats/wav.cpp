@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "platform/engine/checked_values.h"
@@ -161,7 +159,7 @@ PcmSound DecodeWav(std::span<const std::uint8_t> bytes) {
   return sound;
 }
 
-PcmSound LoadWavFile(const std::string& path) { return DecodeAssetFile(path, DecodeWav); }
+PcmSound LoadWavFile(const std::string& path) { return DecodeAssetFile(path, kMaxWavFileBytes, DecodeWav); }
 
 namespace {
 

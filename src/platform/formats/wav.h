@@ -17,6 +17,10 @@ struct PcmSound {
   std::size_t Frames() const { return channels ? samples.size() / channels : 0; }
 };
 
+// The largest sound file read (at 44.1 kHz, 16-bit stereo, about 24 seconds); a larger file
+// is refused by its size.
+constexpr std::uint64_t kMaxWavFileBytes = 4ULL * 1024 * 1024;
+
 // Decodes a RIFF WAVE file held in memory: PCM, 8 or 16 bits, mono or stereo, any rate from
 // 4000 to 192000 Hz, extra chunks skipped. Anything else throws Failure with the reason; a
 // data chunk that claims more than the file holds is a failure, never a large allocation.
