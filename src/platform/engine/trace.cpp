@@ -11,7 +11,7 @@ namespace stackel {
 
 namespace {
 // Records gathered past this size are written at once, between flips.
-constexpr std::size_t kPendingLimit = 64 * 1024;
+constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
 
 // The length of the well-formed UTF-8 sequence at text[at], or 0 when the byte there does not
 // begin one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, cut off).
