@@ -17,17 +17,11 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as any program's new files
 
-// Opens path for writing, a failure told under the name the user gave. A FIFO without a
-// reader fails at once (ENXIO) instead of waiting; the descriptor then blocks as usual.
+// Opens path for writing, a failure told under the name the user gave. A FIFO waits for its
+// reader, as any writer's open does.
 int OpenForWriting(const std::string& path, const std::string& name) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   if (fd < 0) FailWrite(name, errno);
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    int error = errno;
-    close(fd);
-    FailWrite(name, error);
-  }
   return fd;
 }
 

@@ -18,7 +18,7 @@ int WriteAll(int fd, const void* data, std::size_t size);
 
 // A file written as the run goes (the trace). What Write is given is in the file when Write
 // returns; a write that fails cuts a plain file back to what was written whole before it.
-// A pipe or FIFO with no reader is a failure at once, never a wait.
+// A FIFO is opened as any writer opens one, waiting for its reader.
 class StreamFile {
  public:
   explicit StreamFile(std::string path);
