@@ -92,6 +92,8 @@ const OptionSpec kOptions[] = {
     {"--screenshot", "", "F:FILE", "headless: write the picture of flip F as PNG (repeatable)", true,
      [](Options& o, const std::string& option, const std::string& value) {
        auto [flip, path] = ParseFlipPrefixed(value, option, "F:FILE");
+       // Flips are counted from 1: a picture of flip 0 would never be written.
+       if (flip == 0) throw UsageError("--screenshot takes a flip from 1, not 0");
        o.screenshots.push_back({flip, NonEmpty(path, "--screenshot needs a file name after F:")});
      }},
     {"--audio-out", "", "FILE", "headless: write the mixed sound as a 16-bit stereo WAV", true,
@@ -99,7 +101,10 @@ const OptionSpec kOptions[] = {
        o.audioOut = NonEmpty(value, "--audio-out needs a file name");
      }},
     {"--assets", "", "DIR", "read the pictures and sounds from DIR instead of the\nprogram's own directory",
-     false, [](Options& o, const std::string&, const std::string& value) { o.assetDir = value; }},
+     false,
+     [](Options& o, const std::string&, const std::string& value) {
+       o.assetDir = NonEmpty(value, "--assets needs a directory name");
+     }},
     {"--help", "-h", "", "", false,
      [](Options& o, const std::string&, const std::string&) { o.help = true; }},
     {"--version", "", "", "", false,
@@ -129,6 +134,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     spec->read(o, arg, value);
     used.push_back(spec);
+  }
+  for (const ScheduledScreenshot& shot : o.screenshots) {
+    if (o.frames && shot.flip > *o.frames) {
+      throw UsageError("--screenshot of flip " + std::to_string(shot.flip) + " comes after the last flip, " +
+                       std::to_string(*o.frames) + " (--frames)");
+    }
   }
   if (!o.headless) {
     // In the table's order, so the same command line always names the same option.

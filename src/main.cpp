@@ -18,7 +18,13 @@
 // A failure caught by a guarding operation also goes on to ReleaseDirectX, and so does a
 // flip once the window is asked to close or a headless run's --frames are done
 // (Form1::Shutdown).
-#include <iostream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,25 +33,54 @@
 #include "core/form1.h"
 #include "platform/backends/desktop/desktop_backend.h"
 #include "platform/backends/headless/headless_backend.h"
+#include "platform/engine/output_file.h"
+#include "platform/engine/report.h"
 #include "platform/engine/runtime.h"
+
+namespace {
+
+// A standard stream closed at start is opened on /dev/null, so that the first file the run
+// opens cannot take its descriptor and receive what was meant for the stream.
+void OpenClosedStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+// Prints the help or the version; a stream that cannot take it is a failure (status 1).
+int Print(const std::string& text) {
+  int error = stackel::WriteAll(STDOUT_FILENO, text.data(), text.size());
+  if (error == 0) return 0;
+  stackel::ReportFailure(std::string("cannot write to standard output: ") + std::strerror(error));
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace stackel;
+  OpenClosedStandardStreams();
+  // A write to a closed pipe, or past the file-size limit, is a failed write that the run
+  // reports, not a signal that kills it.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   Options options;
   try {
     options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& error) {
-    std::cerr << "stackel: " << error.what() << std::endl;
+    ReportFailure(error.what());
     return 2;
+  } catch (const std::exception& error) {
+    ReportFailure(FailureText(error));
+    return 1;
   }
-  if (options.help) {
-    std::cout << UsageText();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "stackel 1.0.0" << std::endl;
-    return 0;
-  }
+  if (options.help) return Print(UsageText());
+  if (options.version) return Print("stackel 1.0.0\n");
 
   try {
     std::unique_ptr<Backend> backend =
@@ -56,15 +91,15 @@ int main(int argc, char** argv) {
     try {
       form.Form_Load();
       runtime.End(0);
-    } catch (const Failure& failure) {
+    } catch (const std::exception& error) {
       // A failure that passed through every guard: the program ends without the shutdown.
-      std::cerr << "stackel: " << failure.what() << std::endl;
+      ReportFailure(FailureText(error));
       runtime.End(1);
     }
   } catch (const ProgramEnd& end) {
     return end.code;
-  } catch (const Failure& failure) {
-    std::cerr << "stackel: " << failure.what() << std::endl;
+  } catch (const std::exception& error) {
+    ReportFailure(FailureText(error));
     return 1;
   }
   return 0;

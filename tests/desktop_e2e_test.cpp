@@ -298,9 +298,11 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
   ASSERT_TRUE(WaitUntil(fullScreenAsDrawn, 30s)) << "never full screen";
 
   Tool({"xdotool", "key", "alt+Return"});
-  std::string window = Tool({"xdotool", "search", "--name", "^Stackel$"});
+  // The window is found by its caption, the form's own.
+  std::string window = Tool({"xdotool", "search", "--name", "^Form1$"});
   ASSERT_FALSE(window.empty());
   window = window.substr(0, window.find('\n'));
+  EXPECT_EQ(Tool({"xdotool", "getwindowname", window}), "Form1\n");
   double same = 0;
   EXPECT_TRUE(WaitUntil(
       [&] {

@@ -275,7 +275,12 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
       {"--seed", "-1"},
       {"--bogus"},
       {"--frames", "10"},  // the frame limit is for headless runs
-      {"--headless", "--screenshot", "5:"}};
+      {"--headless", "--screenshot", "5:"},
+      // Outputs that the run could never write, and a folder with no name.
+      {"--headless", "--screenshot", "0:shot.png"},
+      {"--headless", "--screenshot", "11:shot.png", "--frames", "10"},
+      {"--headless", "--frames", "10", "--screenshot", "11:shot.png"},
+      {"--assets", ""}};
   for (const auto& args : bad) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
@@ -287,6 +292,9 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
   EXPECT_EQ(o.clicks.at(0).x, -3);
   EXPECT_EQ(o.clicks.at(0).y, 480);
   EXPECT_EQ(o.keys.at(0).afterFlip, 0);
+  // The last flip itself can be pictured; without a limit any flip can.
+  EXPECT_NO_THROW(ParseOptions({"--headless", "--frames", "10", "--screenshot", "10:shot.png"}));
+  EXPECT_NO_THROW(ParseOptions({"--headless", "--screenshot", "99999:shot.png"}));
 }
 
 TEST(CommandLine, TheProgramEndsWithStatusTwoAndOneLine) {

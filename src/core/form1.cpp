@@ -2,7 +2,7 @@
 // the font object, the window handle, and what a guard does with the failure it catches.
 #include "core/form1.h"
 
-#include <iostream>
+#include "platform/engine/report.h"
 
 #include "scene/scene_layout.h"
 
@@ -19,9 +19,12 @@ void PlaceSprite(const SpritePlace& place, Number& top, Number& left, Number& wi
   wide = place.width;
   high = place.height;
 }
+
+// The window's caption, as the form was named.
+constexpr char kCaption[] = "Form1";
 }  // namespace
 
-Form1::Form1(Runtime& rt) : rt_(rt) {}
+Form1::Form1(Runtime& rt) : rt_(rt) { rt_.backend().SetCaption(kCaption); }
 
 void Form1::AssignStartValues() {
   zUp = false;
@@ -44,14 +47,33 @@ void Form1::AssignStartValues() {
   VaryBallSpeed = 5;
 }
 
+void Form1::AssignSpriteGeometry(SpriteGroup group) {
+  switch (group) {
+    case SpriteGroup::kBall:
+      PlaceSprite(kBallPlace, aTop, aLeft, aWide, aHigh);  // the ball starts top left
+      aFrame = 0;
+      break;
+    case SpriteGroup::kBabe:
+      PlaceSprite(kBabePlace, bTop, bLeft, bWide, bHigh);
+      bFrame = 0;
+      break;
+    case SpriteGroup::kSign:
+      PlaceSprite(kSignPlace, cTop, cLeft, cWide, cHigh);
+      break;
+    case SpriteGroup::kRocks:
+      PlaceSprite(kRocksPlace, dTop, dLeft, dWide, dHigh);
+      break;
+    case SpriteGroup::kBackdrop:
+      PlaceSprite(kBackdropPlace, eTop, eLeft, eWide, eHigh);
+      break;
+  }
+}
+
 void Form1::AssignSceneGeometry() {
-  PlaceSprite(kBallPlace, aTop, aLeft, aWide, aHigh);  // the ball starts top left
-  aFrame = 0;
-  PlaceSprite(kBabePlace, bTop, bLeft, bWide, bHigh);
-  bFrame = 0;
-  PlaceSprite(kSignPlace, cTop, cLeft, cWide, cHigh);
-  PlaceSprite(kRocksPlace, dTop, dLeft, dWide, dHigh);
-  PlaceSprite(kBackdropPlace, eTop, eLeft, eWide, eHigh);
+  for (SpriteGroup group : {SpriteGroup::kBall, SpriteGroup::kBabe, SpriteGroup::kSign, SpriteGroup::kRocks,
+                            SpriteGroup::kBackdrop}) {
+    AssignSpriteGeometry(group);
+  }
 }
 
 StdFont& Form1::Font() {
@@ -65,7 +87,7 @@ void Form1::OnFailure(const Failure& failure) {
   rt_.trace().Add("Failure").Str("message", failure.what());
   // The first failure is what the user is told about; a failure during the shutdown that
   // follows it is a consequence.
-  if (exitCode_ == 0) std::cerr << "stackel: " << failure.what() << std::endl;
+  if (exitCode_ == 0) ReportFailure(failure.what());
   exitCode_ = 1;
 }
 

@@ -93,8 +93,11 @@ class Form1 : public WindowEvents {
   void ReleaseDirectX();  // ends the program
 
   // The start values of the scene state (the last step of InitializeDirectX before the sounds)
-  // and the scene's sprite geometry (the first steps of LoadSurfaces' groups).
+  // and the scene's sprite geometry: one group's, the first step of that group in
+  // LoadSurfaces, or all five at once.
+  enum class SpriteGroup { kBall, kBabe, kSign, kRocks, kBackdrop };
   void AssignStartValues();
+  void AssignSpriteGeometry(SpriteGroup group);
   void AssignSceneGeometry();
 
   // The font object, created on its first use.
@@ -132,13 +135,17 @@ class Form1 : public WindowEvents {
 
   // Runs body under the operation's error handler: a failure that reaches it (and was not
   // caught by a guard nested deeper) starts the shutdown. A failure inside that shutdown
-  // passes on to the next enclosing guard.
+  // passes on to the next enclosing guard. Running out of memory, or an error of a library,
+  // is a failure like any other.
   template <typename Body>
   void Guarded(Body body) {
     try {
       body();
     } catch (const Failure& failure) {
       OnFailure(failure);
+      ReleaseDirectX();
+    } catch (const std::exception& error) {
+      OnFailure(Failure(FailureText(error)));
       ReleaseDirectX();
     }
   }

@@ -61,20 +61,24 @@ void Form1::LoadSurfaces() {
   Guarded([&] {
     BallSurfaces.ReDim(kLastBallFrame);
     BabeSurfaces.ReDim(kLastBabePose);
-    AssignSceneGeometry();
-
+    // Each group's geometry is set just before its files load.
     auto load = [&](const std::string& path, std::int64_t wide, Int16 high) {
       return LoadKeyedPicture(DDraw, path, static_cast<std::int32_t>(Int32(wide).value()),
                               static_cast<std::int32_t>(high.value()));
     };
+    AssignSpriteGeometry(SpriteGroup::kBall);
     for (LoopIndex = 0; LoopIndex <= BallSurfaces.UBound(); LoopIndex += 1) {
       BallSurfaces(LoopIndex) = load(AssetPath("\\ball", LoopIndex.value(), ".bmp"), aWide, Int16(aHigh));
     }
+    AssignSpriteGeometry(SpriteGroup::kBabe);
     for (LoopIndex = 0; LoopIndex <= BabeSurfaces.UBound(); LoopIndex += 1) {
       BabeSurfaces(LoopIndex) = load(AssetPath("\\babe", LoopIndex.value(), ".bmp"), bWide, Int16(bHigh));
     }
+    AssignSpriteGeometry(SpriteGroup::kSign);
     SignSurface = load(AssetPath("\\sign", -1, ".bmp"), cWide, cHigh);
+    AssignSpriteGeometry(SpriteGroup::kRocks);
     RocksSurface = load(AssetPath("\\rocks", -1, ".bmp"), dWide, dHigh);
+    AssignSpriteGeometry(SpriteGroup::kBackdrop);
     BackdropSurface = load(AssetPath("\\background", -1, ".bmp"), eWide, eHigh);
 
     LoopUntilWeDrop = true;

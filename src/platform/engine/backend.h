@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/engine/pixels.h"
 
@@ -21,6 +22,9 @@ struct InputEvent {
 class Backend {
  public:
   virtual ~Backend() = default;
+
+  // The caption of the program's window; a backend without a window has none to show.
+  virtual void SetCaption(const std::string& /*caption*/) {}
 
   // Takes the display for a picture of width x height refreshed `refresh` times a second.
   virtual void TakeDisplay(int width, int height, int refresh) = 0;

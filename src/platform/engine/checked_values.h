@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,13 @@ class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// What an exception of the library says as the message of a failure: running out of memory
+// is told as such, anything else by its own text.
+inline std::string FailureText(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "out of memory";
+  return error.what();
+}
 
 // Thrown by ending the program; only main catches it, so nothing that was running resumes.
 struct ProgramEnd {

@@ -213,7 +213,7 @@ std::shared_ptr<DirectSoundBuffer> DirectSound::CreateSoundBufferFromFile(const 
   // The buffer takes its format from the file; the mixer converts it.
   PcmSound sound = LoadWavFile(path);
   int voice = 0;
-  rt_.WithSound([&](Mixer& m) { voice = m.Add(sound); });
+  rt_.WithSound([&](Mixer& m) { voice = m.Add(std::move(sound)); });
   return std::make_shared<DirectSoundBuffer>(rt_, name, voice);
 }
 

@@ -7,6 +7,8 @@
 #include <climits>
 #include <filesystem>
 
+#include "platform/engine/report.h"
+
 namespace stackel {
 
 Runtime::Runtime(Backend& backend, const Options& options)
@@ -17,12 +19,12 @@ Runtime::Runtime(Backend& backend, const Options& options)
 
 Runtime::~Runtime() {
   // However the run ends, the desktop is given back and the sound device stops calling into
-  // the mixer before the mixer goes.
+  // the mixer before the mixer goes. Whoever ends a run this way reports its failure.
   if (!ended_) {
     try {
       backend_.RestoreDisplay();
       backend_.Finish();
-    } catch (const Failure&) {
+    } catch (const std::exception&) {
     }
   }
 }
@@ -82,15 +84,26 @@ std::string Runtime::AppPath() const {
 }
 
 void Runtime::End(int code) {
-  trace_.Add("End").Int("code", code);
-  trace_.Close();
-  ended_ = true;
-  // The desktop is given back whatever happened before; a device that fails to let go now
-  // cannot change how the program ends.
+  // A failure of the ending itself (an output that cannot be finished) ends the run with
+  // status 1; it is told only when nothing was told before.
+  auto failed = [&code](const std::exception& error) {
+    if (code == 0) ReportFailure(FailureText(error));
+    code = 1;
+  };
+  // The desktop is given back whatever happened before, and the backend finishes its
+  // outputs before the End record says how the run ended.
   try {
     backend_.RestoreDisplay();
     backend_.Finish();
-  } catch (const Failure&) {
+  } catch (const std::exception& error) {
+    failed(error);
+  }
+  ended_ = true;
+  trace_.Add("End").Int("code", code);
+  try {
+    trace_.Close();
+  } catch (const std::exception& error) {
+    failed(error);
   }
   throw ProgramEnd{code};
 }
@@ -98,6 +111,7 @@ void Runtime::End(int code) {
 void Runtime::Flip(const Image& frame, std::int32_t flags) {
   ++flips_;
   trace_.Add("Flip").Int("flags", flags).Int("n", flips_);
+  trace_.Flush();
   backend_.Present(frame, flips_);
   backend_.CollectInput(input_, flips_);
   bool limitReached = options_.headless && options_.frames && flips_ >= *options_.frames;

@@ -1,5 +1,6 @@
-// Writing the trace: JSON objects, one a line, flushed as the run goes so that a run that
-// ends abruptly still leaves every record before its end.
+// Writing the trace: JSON objects, one a line. Records are gathered whole and written at every
+// flip (and sooner when many pile up), so a run that is killed leaves whole records only,
+// every one up to its last flip.
 #include "platform/engine/trace.h"
 
 #include <cstdio>
@@ -8,17 +9,81 @@
 
 namespace stackel {
 
+namespace {
+// Records gathered past this size are written at once, between flips.
+constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when the byte there does not
+// begin one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, cut off).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+}  // namespace
+
 Trace::Trace(const std::string& path) {
   if (path.empty()) return;
-  out_ = std::make_unique<std::ofstream>(path, std::ios::binary);
-  if (!*out_) throw Failure("cannot write the trace file " + path);
+  out_ = std::make_unique<StreamFile>(path);
 }
 
-Trace::~Trace() { Close(); }
+Trace::~Trace() {
+  // A failure here has nobody left to hear it: the End record's Close reports it.
+  try {
+    Close();
+  } catch (const Failure&) {
+  }
+}
+
+void Trace::Append(const std::string& line) {
+  pending_ += line;
+  if (pending_.size() >= kPendingLimit) WritePending();
+}
+
+void Trace::WritePending() noexcept {
+  if (!out_ || pending_.empty() || !failure_.empty()) return;
+  try {
+    out_->Write(pending_);
+  } catch (const std::exception& error) {
+    failure_ = error.what();
+  }
+  pending_.clear();
+}
+
+void Trace::Flush() {
+  WritePending();
+  if (!failure_.empty() && !failureThrown_) {
+    failureThrown_ = true;
+    throw Failure(failure_);
+  }
+}
 
 void Trace::Close() {
-  if (out_ && !closed_) out_->flush();
+  if (!out_ || closed_) return;
+  Flush();
   closed_ = true;
+  out_->Close();
 }
 
 Trace::Record::Record(Trace* trace, std::string_view op) : trace_(trace) {
@@ -32,7 +97,7 @@ Trace::Record::Record(Trace* trace, std::string_view op) : trace_(trace) {
 Trace::Record::~Record() {
   if (!trace_) return;
   line_ += "}\n";
-  trace_->out_->write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  trace_->Append(line_);
 }
 
 void Trace::Record::Key(std::string_view key) {
@@ -52,18 +117,24 @@ Trace::Record& Trace::Record::Str(std::string_view key, std::string_view v) {
   if (!trace_) return *this;
   Key(key);
   line_ += '"';
-  for (char c : v) {
+  for (std::size_t at = 0; at < v.size();) {
+    char c = v[at];
     auto u = static_cast<unsigned char>(c);
+    std::size_t length = Utf8SequenceLength(v, at);
     if (c == '"' || c == '\\') {
       line_ += '\\';
       line_ += c;
-    } else if (u < 0x20) {
+    } else if (u < 0x20 || length == 0) {
+      // Control characters, and bytes that are not UTF-8, become \u00XX with the byte's value.
       char esc[8];
       std::snprintf(esc, sizeof esc, "\\u%04x", u);
       line_ += esc;
     } else {
-      line_ += c;
+      line_.append(v.substr(at, length));
+      at += length;
+      continue;
     }
+    ++at;
   }
   line_ += '"';
   return *this;

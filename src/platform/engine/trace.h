@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/engine/output_file.h"
 #include "platform/raster/blit.h"
 
 namespace stackel {
@@ -20,9 +20,12 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  bool Enabled() const { return out_ != nullptr && !closed_; }
+  bool Enabled() const { return out_ != nullptr && !closed_ && failure_.empty(); }
+  // Hands the records built so far to the file, whole; the run time does so at every flip.
+  // A write that fails is a Failure once, and the trace writes nothing after it.
+  void Flush();
   // After the End record nothing more is written: what the process frees on its way out is
-  // no call of the program's.
+  // no call of the program's. Flushes first, with the same failure.
   void Close();
 
   // Builds one record; it is written when the builder goes out of scope.
@@ -47,8 +50,16 @@ class Trace {
   Record Add(std::string_view op) { return Record(Enabled() ? this : nullptr, op); }
 
  private:
-  std::unique_ptr<std::ofstream> out_;
+  void Append(const std::string& line);
+  // Writes the pending records; a failure is kept for Flush to throw, since records are
+  // added from destructors.
+  void WritePending() noexcept;
+
+  std::unique_ptr<StreamFile> out_;
+  std::string pending_;  // whole records not yet written
   bool closed_ = false;
+  std::string failure_;  // why a write failed; nothing is written after it
+  bool failureThrown_ = false;
 };
 
 }  // namespace stackel

@@ -1,10 +1,11 @@
 // Reading one of the program's picture or sound files whole and decoding it, with every
-// failure worded the same way and naming the file: "cannot load PATH: reason".
+// failure worded the same way and naming the file: "cannot load PATH: reason". Only a plain
+// file no larger than the format's bound is read: a directory, a FIFO or a device is refused
+// before any read (so nothing blocks or grows without end), and so is a file larger than any
+// the program can use.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,16 +14,17 @@
 
 namespace stackel {
 
+// The bytes of the plain file at path, at most maxBytes of them; throws Failure with the
+// reason (not a plain file, too large, a read error), not yet naming the file.
+std::vector<std::uint8_t> ReadPlainFile(const std::string& path, std::uint64_t maxBytes);
+
 template <typename Decode>
-auto DecodeAssetFile(const std::string& path, Decode decode) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw Failure("cannot load " + path + ": cannot open the file");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw Failure("cannot load " + path + ": cannot read the file");
+auto DecodeAssetFile(const std::string& path, std::uint64_t maxBytes, Decode decode) {
   try {
+    std::vector<std::uint8_t> bytes = ReadPlainFile(path, maxBytes);
     return decode(std::span<const std::uint8_t>(bytes));
-  } catch (const Failure& failure) {
-    throw Failure("cannot load " + path + ": " + failure.what());
+  } catch (const std::exception& failure) {
+    throw Failure("cannot load " + path + ": " + FailureText(failure));
   }
 }
 

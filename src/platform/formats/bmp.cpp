@@ -7,8 +7,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/engine/checked_values.h"
@@ -35,7 +33,7 @@ constexpr std::uint32_t kCompressionAlphaBitFields = 6;
 
 // Larger pictures than these are refused before any allocation.
 constexpr std::int64_t kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = 64LL * 1024 * 1024;
+constexpr std::int64_t kMaxPixels = kMaxBmpPixels;
 // A single end-of-bitmap escape leaves a run-length picture of any size black, so its header
 // alone would ask for the memory. A run pair lays down at most 255 pixels and encoders leave
 // far fewer than this many pixels to each byte of data; beyond it the picture is refused.
@@ -332,6 +330,6 @@ Image DecodeBmp(std::span<const std::uint8_t> bytes) {
   return img;
 }
 
-Image LoadBmpFile(const std::string& path) { return DecodeAssetFile(path, DecodeBmp); }
+Image LoadBmpFile(const std::string& path) { return DecodeAssetFile(path, kMaxBmpFileBytes, DecodeBmp); }
 
 }  // namespace stackel

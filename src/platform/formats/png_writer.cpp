@@ -1,16 +1,17 @@
-// The PNG writer: 8-bit RGB through libpng. libpng reports errors by longjmp, so the part that
-// calls it holds no C++ objects and hands its error text back for a Failure to carry.
+// The PNG writer: 8-bit RGB through libpng into a finished file, which takes its name only when
+// whole. libpng reports errors by longjmp, so the part that calls it holds no C++ objects and
+// hands its error text back for a Failure to carry.
 #include "platform/formats/png_writer.h"
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/engine/checked_values.h"
+#include "platform/engine/output_file.h"
 
 namespace stackel {
 namespace {
@@ -31,8 +32,17 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's writes go to the finished file; one that fails ends the picture with its reason.
+void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* file = static_cast<FinishedFile*>(png_get_io_ptr(png));
+  int error = file->TryWrite(data, length);
+  if (error != 0) png_error(png, std::strerror(error));
+}
+
+void OnPngFlush(png_structp) {}
+
 // Writes rows already packed as RGB bytes; gives false with error->text set on failure.
-bool WriteRgbRows(std::FILE* file, int width, int height, const png_byte* rgb, PngError* error) {
+bool WriteRgbRows(FinishedFile* file, int width, int height, const png_byte* rgb, PngError* error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(error->text, sizeof error->text, "cannot start libpng");
@@ -48,7 +58,7 @@ bool WriteRgbRows(std::FILE* file, int width, int height, const png_byte* rgb, P
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, file, OnPngWrite, OnPngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -73,15 +83,12 @@ void WritePng(const std::string& path, const Image& img) {
     rgb[i * 3 + 1] = static_cast<png_byte>(p >> 8);
     rgb[i * 3 + 2] = static_cast<png_byte>(p);
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    throw Failure("cannot write " + path + ": " + std::strerror(errno));
-  }
+  FinishedFile file(path);
   PngError error;
-  bool written = WriteRgbRows(file, img.width, img.height, rgb.data(), &error);
-  bool closed = std::fclose(file) == 0;
-  if (!written) throw Failure("cannot write " + path + ": " + error.text);
-  if (!closed) throw Failure("cannot write " + path + ": " + std::strerror(errno));
+  if (!WriteRgbRows(&file, img.width, img.height, rgb.data(), &error)) {
+    throw Failure("cannot write " + path + ": " + error.text);
+  }
+  file.Commit();
 }
 
 }  // namespace stackel

@@ -3,13 +3,13 @@
 // before it is used, so a lying header costs a Failure, never an allocation.
 #include "platform/formats/wav.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "platform/engine/checked_values.h"
+#include "platform/engine/output_file.h"
 #include "platform/formats/asset_file.h"
 
 namespace stackel {
@@ -159,7 +159,7 @@ PcmSound DecodeWav(std::span<const std::uint8_t> bytes) {
   return sound;
 }
 
-PcmSound LoadWavFile(const std::string& path) { return DecodeAssetFile(path, DecodeWav); }
+PcmSound LoadWavFile(const std::string& path) { return DecodeAssetFile(path, kMaxWavFileBytes, DecodeWav); }
 
 namespace {
 
@@ -175,26 +175,15 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 void PutId(std::vector<std::uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
-}  // namespace
-
-void WriteWavFile(const std::string& path, int sampleRate, const std::vector<std::int16_t>& stereo) {
+// The 44 bytes before the samples of a 16-bit stereo PCM file.
+std::vector<std::uint8_t> WavHeader(int sampleRate, std::uint32_t dataBytes) {
   constexpr std::uint32_t kChannels = 2;
   constexpr std::uint32_t kBytesPerSample = 2;
   constexpr std::uint32_t kHeaderAfterRiffSize = 36;  // "WAVE", fmt chunk, data header
-  if (stereo.size() % kChannels != 0) {
-    throw Failure(path + ": stereo output holds an odd number of samples");
-  }
-  if (sampleRate < kMinRate || sampleRate > kMaxRate) {
-    throw Failure(path + ": sample rate " + std::to_string(sampleRate) + " outside 4000..192000");
-  }
-  std::uint64_t dataBytes = stereo.size() * std::uint64_t{kBytesPerSample};
-  if (dataBytes > std::numeric_limits<std::uint32_t>::max() - kHeaderAfterRiffSize) {
-    throw Failure(path + ": too much sound for one WAV file");
-  }
   std::vector<std::uint8_t> out;
-  out.reserve(kRiffHeaderSize + kHeaderAfterRiffSize - 4 + dataBytes);
+  out.reserve(kRiffHeaderSize + kHeaderAfterRiffSize - 4);
   PutId(out, "RIFF");
-  PutU32(out, static_cast<std::uint32_t>(kHeaderAfterRiffSize + dataBytes));
+  PutU32(out, kHeaderAfterRiffSize + dataBytes);
   PutId(out, "WAVE");
   PutId(out, "fmt ");
   PutU32(out, kPcmFormatSize);
@@ -205,14 +194,69 @@ void WriteWavFile(const std::string& path, int sampleRate, const std::vector<std
   PutU16(out, kChannels * kBytesPerSample);
   PutU16(out, kBytesPerSample * 8);
   PutId(out, "data");
-  PutU32(out, static_cast<std::uint32_t>(dataBytes));
-  for (std::int16_t s : stereo) PutU16(out, static_cast<std::uint16_t>(s));
+  PutU32(out, dataBytes);
+  return out;
+}
 
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw Failure(path + ": cannot create the sound file");
-  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  file.close();
-  if (!file) throw Failure(path + ": cannot write the sound file");
+}  // namespace
+
+struct WavRecorder::File : FinishedFile {
+  using FinishedFile::FinishedFile;
+};
+
+WavRecorder::WavRecorder(const std::string& path, int sampleRate, std::uint64_t dataLimit)
+    : sampleRate_(sampleRate), dataLimit_(std::min(dataLimit, kDataLimit) / 4 * 4) {
+  if (sampleRate < kMinRate || sampleRate > kMaxRate) {
+    throw Failure("cannot write " + path + ": sample rate " + std::to_string(sampleRate) +
+                  " outside 4000..192000");
+  }
+  file_ = std::make_unique<File>(path);
+  // The header's sizes are filled in by Finish.
+  std::vector<std::uint8_t> header = WavHeader(sampleRate_, 0);
+  file_->Write(header.data(), header.size());
+}
+
+WavRecorder::~WavRecorder() = default;
+
+void WavRecorder::Append(const std::int16_t* stereo, std::size_t frames) {
+  if (broken_ || finished_) return;
+  std::uint64_t room = (dataLimit_ - dataBytes_) / 4;
+  std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(frames, room));
+  bytes_.clear();
+  bytes_.reserve(kept * 4);
+  for (std::size_t i = 0; i < 2 * kept; ++i) PutU16(bytes_, static_cast<std::uint16_t>(stereo[i]));
+  try {
+    file_->Write(bytes_.data(), bytes_.size());
+  } catch (...) {
+    broken_ = true;
+    throw;
+  }
+  dataBytes_ += bytes_.size();
+  if (kept < frames) {
+    throw Failure("cannot write " + file_->path() + ": a WAV file holds no more than " +
+                  std::to_string(dataLimit_ / 4 / static_cast<std::uint64_t>(sampleRate_)) +
+                  " s of sound at " + std::to_string(sampleRate_) + " Hz; it is written whole up to there");
+  }
+}
+
+void WavRecorder::Finish() {
+  if (broken_ || finished_) return;
+  finished_ = true;
+  std::vector<std::uint8_t> header = WavHeader(sampleRate_, static_cast<std::uint32_t>(dataBytes_));
+  file_->WriteAt(0, header.data(), header.size());
+  file_->Commit();
+}
+
+void WriteWavFile(const std::string& path, int sampleRate, const std::vector<std::int16_t>& stereo) {
+  if (stereo.size() % 2 != 0) {
+    throw Failure("cannot write " + path + ": stereo output holds an odd number of samples");
+  }
+  if (stereo.size() * std::uint64_t{2} > WavRecorder::kDataLimit) {
+    throw Failure("cannot write " + path + ": too much sound for one WAV file");
+  }
+  WavRecorder recorder(path, sampleRate);
+  recorder.Append(stereo.data(), stereo.size() / 2);
+  recorder.Finish();
 }
 
 }  // namespace stackel

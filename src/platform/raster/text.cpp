@@ -30,7 +30,8 @@ constexpr std::size_t kRenderedCacheEntries = 256;
 constexpr const char* kGenericFamily = "sans-serif";
 
 // Faces the system does not have, replaced by a close face that it does have: a family,
-// a width and a weight that stand in whatever weight was asked for. Names not listed here
+// a width and a weight that stand in for the named face's own weight. The named face has no
+// bold of its own, so asked for bold the substitute is emboldened on top of its weight. Names not listed here
 // go to fontconfig as they are, with its own aliases and fallbacks ("Arial" finds its
 // metric-compatible substitute that way).
 struct Substitute {
@@ -51,6 +52,9 @@ struct FaceChoice {
   int index = 0;
   bool bold = false;    // the face itself is bold
   bool italic = false;  // the face itself slants
+  // A substitute standing in for a face's only weight. It may be a bold face already, which
+  // SDL_ttf will not embolden, so bold is laid on its coverage (see Overstrike).
+  bool standsIn = false;
 };
 
 struct FontKey {
@@ -204,10 +208,16 @@ void AddRow(Rendered& r, const std::vector<std::uint8_t>& coverage, int width) {
   }
 }
 
-// Collects the coverage of a rendered ARGB surface from its alpha.
-Rendered CoverageOf(SDL_Surface* surface, Pixel color) {
+// Bold laid on a rendered string: every pixel also takes its left neighbour's coverage, so
+// each stroke is one pixel wider and the string one pixel longer.
+void Overstrike(std::vector<std::uint8_t>& coverage, int width) {
+  for (int x = width; x > 0; --x) coverage[x] = std::max(coverage[x], coverage[x - 1]);
+}
+
+// Collects the coverage of a rendered ARGB surface from its alpha, overstruck when asked.
+Rendered CoverageOf(SDL_Surface* surface, Pixel color, bool overstrike) {
   Rendered r;
-  const int width = surface->w;
+  const int width = surface->w + (overstrike ? 1 : 0);
   r.height = surface->h;
   r.color = color;
   r.rowFirstGroup.reserve(r.height + 1);
@@ -218,8 +228,12 @@ Rendered CoverageOf(SDL_Surface* surface, Pixel color) {
   for (int y = 0; y < r.height; ++y) {
     const auto* src = reinterpret_cast<const std::uint32_t*>(
         static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < surface->w; ++x) {
       coverage[x] = static_cast<std::uint8_t>((src[x] & format->Amask) >> format->Ashift);
+    }
+    if (overstrike) {
+      coverage[surface->w] = 0;
+      Overstrike(coverage, surface->w);
     }
     AddRow(r, coverage, width);
   }
@@ -387,17 +401,20 @@ struct TextRenderer::Impl {
     const char* family = wanted.name.c_str();
     int weight = wanted.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
     int width = 0;
+    bool substituted = false;
     for (const Substitute& s : kSubstitutes) {
       if (wanted.name == s.name) {
         family = s.family;
         weight = s.weight;
         width = s.width;
+        substituted = true;
       }
     }
     int slant = wanted.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
     FaceChoice choice = MatchFace(family, weight, slant, width);
     if (choice.file.empty()) choice = MatchFace(kGenericFamily, weight, slant, width);
     if (choice.file.empty()) throw Failure("text: no face found for font \"" + wanted.name + "\"");
+    choice.standsIn = substituted;
     return faces.emplace(key, choice).first->second;
   }
 
@@ -438,7 +455,7 @@ struct TextRenderer::Impl {
                    255};
       SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), fg);
       if (surface == nullptr) throw Failure(std::string("text: rendering failed: ") + TTF_GetError());
-      bitmap = CoverageOf(surface, color);
+      bitmap = CoverageOf(surface, color, wanted.bold && Face(wanted).standsIn);
       SDL_FreeSurface(surface);
     }
 

@@ -16,8 +16,9 @@ class Mixer {
  public:
   static constexpr int kRate = 44100;  // output frames per second
 
-  // Adds a voice for a sound (resampled to kRate stereo once, here); returns its id.
-  int Add(const PcmSound& sound);
+  // Adds a voice for a sound, kept at its own rate and channels and in a byte a sample where
+  // its samples allow (memory in proportion to its file); returns its id.
+  int Add(PcmSound sound);
   // Drops a voice; it stops sounding at once.
   void Remove(int id);
 
@@ -38,13 +39,23 @@ class Mixer {
 
  private:
   struct Voice {
-    std::vector<float> stereo;  // interleaved, at kRate
-    std::size_t position = 0;   // in frames
+    // The sound's samples, channels interleaved: in one of the two, the other empty.
+    std::vector<std::int16_t> wide;
+    std::vector<std::int8_t> narrow;  // 8-bit samples, a 256th of their 16-bit value
+    int channels = 1;
+    std::size_t sourceFrames = 0;
+    double step = 0;           // source frames per output frame
+    std::size_t length = 0;    // in output frames
+    std::size_t position = 0;  // in output frames
     bool playing = false;
     bool loop = false;
     float gainLeft = 1.0f, gainRight = 1.0f;
     std::int32_t volume = 0, pan = 0;
     bool used = false;
+
+    float Sample(std::size_t frame, int channel) const;
+    // The stereo output frame i, as a voice converted once to the output rate would hold it.
+    void Frame(std::size_t i, float& left, float& right) const;
   };
   void UpdateGains(Voice& v);
   Voice& Get(int id);

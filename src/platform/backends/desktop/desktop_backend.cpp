@@ -4,9 +4,7 @@
 #include "platform/backends/desktop/desktop_backend.h"
 
 #include <SDL.h>
-#include <signal.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -18,6 +16,7 @@
 #include "platform/backends/desktop/quiet_stderr.h"
 #include "platform/backends/desktop/sound_device.h"
 #include "platform/engine/checked_values.h"
+#include "platform/engine/close_signals.h"
 
 namespace stackel {
 
@@ -26,7 +25,6 @@ namespace {
 constexpr char kNoDisplay[] =
     "no display found; run it headless with: stackel --headless --frames N "
     "--screenshot F:FILE ...";
-constexpr char kWindowTitle[] = "Stackel";
 // The hidden window's size before the display is taken; TakeDisplay gives it the picture's.
 constexpr int kFirstWindowWidth = 640;
 constexpr int kFirstWindowHeight = 480;
@@ -38,12 +36,6 @@ constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kLastPrintable = 126;
-
-// A signal handler can reach nothing but a global; it only raises this flag, which the
-// backend reads at every flip.
-std::atomic<bool> closeSignalled{false};
-
-extern "C" void OnCloseSignal(int) { closeSignalled.store(true); }
 
 // SDL's own log lines would only repeat what our one-line messages say.
 void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
@@ -65,13 +57,14 @@ class DesktopBackend final : public Backend {
   DesktopBackend(const DesktopBackend&) = delete;
   DesktopBackend& operator=(const DesktopBackend&) = delete;
 
+  void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
   void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
   void Present(const Image& frame, int flipNumber) override;
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
-  bool CloseRequested() override { return closeRequested_ || closeSignalled.load(); }
+  bool CloseRequested() override { return closeRequested_ || CloseSignals::Raised().load(); }
   void StartSound(Mixer& mixer) override { sound_.Start(mixer); }
   void LockSound() override { sound_.Lock(); }
   void UnlockSound() override { sound_.Unlock(); }
@@ -95,13 +88,12 @@ class DesktopBackend final : public Backend {
   std::deque<InputEvent> pending_;
   std::unique_ptr<FramePacer> pacer_;
   DesktopSound sound_;
-  struct sigaction previousInt_ {};
-  struct sigaction previousTerm_ {};
+  std::unique_ptr<CloseSignals> closeSignals_;
 };
 
 DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.window) {
   SDL_LogSetOutputFunction(DropSdlLog, nullptr);
-  // Ctrl+C and SIGTERM are ours: they must close the program in every phase, and SDL's
+  // Ctrl+C, SIGTERM and SIGHUP are ours: they must close the program in every phase, and SDL's
   // handlers would only queue an event that the title screens never look at.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A window surface drawn through GL costs a core where GL is rasterized in software; X11's
@@ -118,17 +110,13 @@ DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.wi
     throw Failure(kNoDisplay);
   }
   // Hidden until the display is taken, so that nothing shows before the program asks.
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFirstWindowWidth,
+  window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFirstWindowWidth,
                              kFirstWindowHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     SDL_Quit();
     throw Failure(kNoDisplay);
   }
-  struct sigaction action {};
-  action.sa_handler = OnCloseSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previousInt_);
-  sigaction(SIGTERM, &action, &previousTerm_);
+  closeSignals_ = std::make_unique<CloseSignals>();
 }
 
 DesktopBackend::~DesktopBackend() {
@@ -136,8 +124,6 @@ DesktopBackend::~DesktopBackend() {
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
-  sigaction(SIGINT, &previousInt_, nullptr);
-  sigaction(SIGTERM, &previousTerm_, nullptr);
 }
 
 void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
@@ -154,7 +140,7 @@ void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
       SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate == refresh;
   presenter_ = OpenTexturePresenter(window_, width, height, vsync);
   if (presenter_ == nullptr) presenter_ = OpenSurfacePresenter(window_, width, height);
-  pacer_ = std::make_unique<FramePacer>(refresh, presenter_->UsesVsync(), closeSignalled);
+  pacer_ = std::make_unique<FramePacer>(refresh, presenter_->UsesVsync(), CloseSignals::Raised());
 
   if (fullScreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowWindow(window_);

@@ -6,7 +6,6 @@
 
 #include "platform/engine/checked_values.h"
 #include "platform/formats/png_writer.h"
-#include "platform/formats/wav.h"
 #include "platform/sound/mixer.h"
 
 namespace stackel {
@@ -53,27 +52,26 @@ void HeadlessBackend::CollectInput(std::deque<InputEvent>& queue, int flipsShown
   }
 }
 
-void HeadlessBackend::StartSound(Mixer& mixer) { mixer_ = &mixer; }
+void HeadlessBackend::StartSound(Mixer& mixer) {
+  mixer_ = &mixer;
+  if (!options_.audioOut.empty()) recording_ = std::make_unique<WavRecorder>(options_.audioOut, Mixer::kRate);
+}
 
 void HeadlessBackend::MixUpTo(std::int64_t elapsedMs) {
   auto target = static_cast<std::size_t>(elapsedMs * Mixer::kRate / 1000);
   if (target <= mixedFrames_) return;
   std::size_t frames = target - mixedFrames_;
-  if (options_.audioOut.empty()) {
-    // Nobody listens, but the voices still move on with the clock.
-    scratch_.resize(frames * 2);
-    mixer_->Mix(scratch_.data(), frames);
-  } else {
-    std::size_t start = mixed_.size();
-    mixed_.resize(start + frames * 2);
-    mixer_->Mix(mixed_.data() + start, frames);
-  }
+  // Without a recording nobody listens, but the voices still move on with the clock.
+  scratch_.resize(frames * 2);
+  mixer_->Mix(scratch_.data(), frames);
   mixedFrames_ = target;
+  if (recording_) recording_->Append(scratch_.data(), frames);
 }
 
 void HeadlessBackend::Finish() {
-  if (!options_.audioOut.empty() && !finished_) WriteWavFile(options_.audioOut, Mixer::kRate, mixed_);
+  if (finished_) return;
   finished_ = true;
+  if (recording_) recording_->Finish();
 }
 
 }  // namespace stackel

@@ -1,14 +1,18 @@
 // The headless backend: no window and no sound device. A virtual display refreshes every
 // 1000 / HZ ms from the start tick; each flip advances the virtual clock to the next refresh,
 // so a run gives the same trace on any machine. Scripted key presses and clicks wait for
-// their flip; screenshots and the mixed sound are written where the options ask.
+// their flip; screenshots and the mixed sound are written where the options ask. The close
+// signals end the run through its shutdown at the next flip, as on the desktop.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/engine/backend.h"
+#include "platform/engine/close_signals.h"
 #include "platform/engine/run_options.h"
+#include "platform/formats/wav.h"
 
 namespace stackel {
 
@@ -22,7 +26,7 @@ class HeadlessBackend : public Backend {
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
-  bool CloseRequested() override { return false; }
+  bool CloseRequested() override { return CloseSignals::Raised().load(); }
   void StartSound(Mixer& mixer) override;
   void LockSound() override {}
   void UnlockSound() override {}
@@ -33,8 +37,6 @@ class HeadlessBackend : public Backend {
   const Image& Shown() const { return *shown_; }
   int Flips() const { return flips_; }
   bool DisplayTaken() const { return displayTaken_; }
-  // The sound mixed so far (kept only when --audio-out is given).
-  const std::vector<std::int16_t>& MixedSound() const { return mixed_; }
 
  private:
   void MixUpTo(std::int64_t elapsedMs);
@@ -45,8 +47,9 @@ class HeadlessBackend : public Backend {
   const Image* shown_ = &blank_;
   Image blank_;
   Mixer* mixer_ = nullptr;
-  std::vector<std::int16_t> mixed_;  // stereo, at the mixer's rate, kept for --audio-out
-  std::vector<std::int16_t> scratch_;
+  std::unique_ptr<WavRecorder> recording_;  // --audio-out, written as it is mixed
+  std::vector<std::int16_t> scratch_;       // one flip's mix
+  CloseSignals closeSignals_;
   std::size_t mixedFrames_ = 0;
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;

@@ -1,0 +1,144 @@
+// Checked writes: descriptors written whole or not at all as far as the caller can tell, plain
+// files cut back after a failed write, finished files renamed into place only when whole.
+#include "platform/engine/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/engine/checked_values.h"
+
+namespace stackel {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // less the umask, as any program's new files
+
+// Opens path for writing, a failure told under the name the user gave. A FIFO waits for its
+// reader, as any writer's open does.
+int OpenForWriting(const std::string& path, const std::string& name) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) FailWrite(name, errno);
+  return fd;
+}
+
+// What stands at path now: nothing, a plain file, or something else (a device, a FIFO). A
+// directory is refused before anything is made.
+enum class Existing { None, Plain, Other };
+Existing ExistingAt(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return Existing::None;
+  if (S_ISDIR(info.st_mode)) FailWrite(path, EISDIR);
+  return S_ISREG(info.st_mode) ? Existing::Plain : Existing::Other;
+}
+
+}  // namespace
+
+int WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void FailWrite(const std::string& path, int error) {
+  throw Failure("cannot write " + path + ": " + std::strerror(error));
+}
+
+// ---------------------------------------------------------------- StreamFile
+
+StreamFile::StreamFile(std::string path) : path_(std::move(path)) {
+  ExistingAt(path_);
+  fd_ = OpenForWriting(path_, path_);
+}
+
+StreamFile::~StreamFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void StreamFile::Write(std::string_view bytes) {
+  if (fd_ < 0) FailWrite(path_, EBADF);
+  int error = WriteAll(fd_, bytes.data(), bytes.size());
+  if (error != 0) {
+    // A cut record would break the one-record-a-line form: a plain file loses it again.
+    struct stat info {};
+    if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+      (void)!ftruncate(fd_, static_cast<off_t>(whole_));
+    }
+    FailWrite(path_, error);
+  }
+  whole_ += bytes.size();
+}
+
+void StreamFile::Close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 && errno != EINTR) FailWrite(path_, errno);
+}
+
+// ---------------------------------------------------------------- FinishedFile
+
+FinishedFile::FinishedFile(std::string path) : path_(std::move(path)) {
+  // A device or FIFO is written in place: nothing may be renamed over it.
+  if (ExistingAt(path_) != Existing::Other) partial_ = path_ + ".partial";
+  fd_ = OpenForWriting(partial_.empty() ? path_ : partial_, path_);
+}
+
+FinishedFile::~FinishedFile() {
+  if (fd_ >= 0) {
+    close(fd_);
+    if (!partial_.empty()) unlink(partial_.c_str());
+  }
+}
+
+void FinishedFile::Write(const void* data, std::size_t size) {
+  int error = TryWrite(data, size);
+  if (error != 0) FailWrite(path_, error);
+}
+
+int FinishedFile::TryWrite(const void* data, std::size_t size) noexcept {
+  return fd_ < 0 ? EBADF : WriteAll(fd_, data, size);
+}
+
+void FinishedFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (fd_ < 0) FailWrite(path_, EBADF);
+  const auto* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = pwrite(fd_, at, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) FailWrite(path_, n < 0 ? errno : EIO);
+    at += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void FinishedFile::Commit() {
+  if (fd_ < 0) FailWrite(path_, EBADF);
+  int fd = fd_;
+  fd_ = -1;
+  int error = (close(fd) == 0 || errno == EINTR) ? 0 : errno;
+  if (partial_.empty()) {
+    if (error != 0) FailWrite(path_, error);
+    return;
+  }
+  if (error == 0 && rename(partial_.c_str(), path_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(partial_.c_str());
+    FailWrite(path_, error);
+  }
+}
+
+}  // namespace stackel

@@ -1,0 +1,52 @@
+// Reading an asset file: opened without waiting (a FIFO without a writer would hold a plain
+// open for ever), checked to be a plain file of a usable size, then read in one pass.
+#include "platform/formats/asset_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace stackel {
+namespace {
+
+// Closes the descriptor however the read ends.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+std::string SystemReason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadPlainFile(const std::string& path, std::uint64_t maxBytes) {
+  Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  if (file.fd < 0) throw Failure(SystemReason("cannot open the file", errno));
+  struct stat info {};
+  if (fstat(file.fd, &info) != 0) throw Failure(SystemReason("cannot read the file", errno));
+  if (S_ISDIR(info.st_mode)) throw Failure("it is a directory, not a file");
+  if (!S_ISREG(info.st_mode)) throw Failure("it is not a plain file (a device, FIFO or socket)");
+  auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > maxBytes) {
+    throw Failure(std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+                  " bytes of the largest file the program can use");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw Failure(SystemReason("cannot read the file", errno));
+    if (n == 0) break;  // the file shrank while it was read: what is there is decoded
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace stackel

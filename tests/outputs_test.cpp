@@ -1,0 +1,608 @@
+// The ground around the program, through the real binary: outputs that cannot be written end
+// the run with status 1 and one line and leave no cut file under their name; paths that are
+// not plain files, and files larger than any the program uses, are refused without a wait;
+// the close signals end a headless run through its shutdown; memory stays bounded whatever
+// the files declare; any bytes in a path keep stderr to one line and the trace valid JSON.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include "platform/engine/checked_values.h"
+#include "platform/formats/bmp.h"
+#include "platform/formats/wav.h"
+#include "support/child_process.h"
+#include "support/fixture_assets.h"
+#include "support/trace_reader.h"
+
+namespace stackel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+// Whatever a case does, a child that hangs is killed by this alarm and fails the case.
+constexpr unsigned kChildAlarmSeconds = 60;
+// The bound no input may push a plain build's run past.
+constexpr long kMemoryBoundKb = 100 * 1024;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the binary as RunChild does, with `prepare` run in the child before the program
+// starts (limits, signal dispositions, closed descriptors). Standard output goes to stdoutFd
+// when given, else to /dev/null. `started` is called with the child's id while it runs.
+ChildResult RunPrepared(const std::vector<std::string>& args, const std::string& stderrPath,
+                        const std::function<void()>& prepare, int stdoutFd = -1,
+                        const std::function<void(pid_t)>& started = {}) {
+  std::vector<std::string> argvStrings{STACKEL_EXECUTABLE};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argvStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = stdoutFd >= 0 ? stdoutFd : open("/dev/null", O_WRONLY);
+    int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    alarm(kChildAlarmSeconds);
+    if (prepare) prepare();
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (started) started(pid);
+  int waitStatus = 0;
+  rusage usage{};
+  while (wait4(pid, &waitStatus, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("cannot wait for the child");
+  }
+  ChildResult result;
+  if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) {
+    result.signalled = true;
+    result.status = 128 + WTERMSIG(waitStatus);
+  }
+  result.peakRssKb = usage.ru_maxrss;
+  result.stderrText = ReadText(stderrPath);
+  return result;
+}
+
+void LimitFileSize(rlim_t bytes) {
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A folder of the generated pictures and sounds that a case may change, and runs over it.
+class Workspace {
+ public:
+  Workspace() {
+    fs::create_directories(dir_.path / "assets");
+    for (const auto& asset : AllAssets()) fs::copy_file(Generated(asset.name), Asset(asset.name));
+  }
+  static std::string Generated(const std::string& name) {
+    return std::string(STACKEL_BINARY_DIR) + "/" + name;
+  }
+  std::string Assets() const { return (dir_.path / "assets").string(); }
+  std::string Asset(const std::string& name) const { return Assets() + "/" + name; }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  std::string Trace() const { return File("trace.jsonl"); }
+
+  // A headless run over the folder with a fixed seed and, unless it is given its own, a trace.
+  ChildResult Run(std::vector<std::string> args, const std::function<void()>& prepare = {}, int stdoutFd = -1,
+                  const std::function<void(pid_t)>& started = {}) const {
+    std::vector<std::string> all = {"--headless", "--seed", "7", "--assets", Assets()};
+    if (std::find(args.begin(), args.end(), "--trace") == args.end())
+      all.insert(all.end(), {"--trace", Trace()});
+    all.insert(all.end(), args.begin(), args.end());
+    return RunPrepared(all, File("stderr.txt"), prepare, stdoutFd, started);
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// Every line of a trace: a whole record, and valid JSON in its strings (UTF-8 throughout, no
+// raw control characters, only the escapes JSON knows).
+void ExpectWholeValidRecords(const std::string& text, const std::string& what) {
+  ASSERT_TRUE(text.empty() || text.back() == '\n') << what << ": the last record is cut";
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '\n') {
+      std::string line = text.substr(lineStart, at - lineStart);
+      ASSERT_TRUE(line.starts_with("{\"op\":\"") && line.ends_with("}")) << what << ": " << line;
+      lineStart = ++at;
+      continue;
+    }
+    ASSERT_GE(byte, 0x20) << what << ": a raw control character at byte " << at;
+    if (byte == '\\') {
+      const char next = text[at + 1];
+      ASSERT_NE(std::string("\"\\/bfnrtu").find(next), std::string::npos) << what << ": bad escape at " << at;
+      at += next == 'u' ? 6 : 2;
+      continue;
+    }
+    int length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    ASSERT_GT(length, 0) << what << ": a byte that is not UTF-8 at " << at;
+    for (int i = 1; i < length; ++i) {
+      ASSERT_EQ(static_cast<unsigned char>(text[at + i]) & 0xC0, 0x80) << what << ": cut UTF-8 at " << at;
+    }
+    at += static_cast<std::size_t>(length);
+  }
+}
+
+std::string LastLine(const std::string& text) {
+  if (text.size() < 2) return "";
+  std::size_t start = text.rfind('\n', text.size() - 2);
+  return text.substr(start == std::string::npos ? 0 : start + 1, text.size() - (start + 1) - 1);
+}
+
+std::string Describe(const ChildResult& run) {
+  std::string first = run.StderrLines().empty() ? "" : run.StderrLines().front();
+  return "status " + std::to_string(run.status) + ", " + std::to_string(run.peakRssKb / 1024) + " MB, '" +
+         first + "'";
+}
+
+// A failed run's report: one line on standard error that holds each of the given pieces.
+void ExpectOneLine(const ChildResult& run, const std::vector<std::string>& pieces, const std::string& what) {
+  EXPECT_FALSE(run.signalled) << what << ": killed by a signal";
+  EXPECT_EQ(run.status, 1) << what << ": " << run.stderrText;
+  ASSERT_EQ(run.StderrLines().size(), 1u) << what << ":\n" << run.stderrText;
+  for (const auto& piece : pieces) {
+    EXPECT_NE(run.stderrText.find(piece), std::string::npos) << what << ": '" << piece << "' missing";
+  }
+}
+
+// --- Outputs that cannot be written ---
+
+struct OutputCase {
+  std::string what;
+  std::function<std::vector<std::string>(const Workspace&)> args;
+  std::vector<std::string> reason;  // pieces of the one line
+  std::function<void()> prepare = {};
+  std::string finishedFile = {};  // a file name in the workspace that must not appear, nor its partial
+};
+
+TEST(FailedOutput, EndsWithStatusOneAndOneLineAndLeavesNoCutFile) {
+  const auto shot = [](const std::string& target) {
+    return [target](const Workspace& w) {
+      // A file-size limit would cut the trace first: it goes to a device, which has none.
+      return std::vector<std::string>{"--frames",     "20",
+                                      "--trace",      "/dev/null",
+                                      "--screenshot", "10:" + (target.empty() ? w.File("shot.png") : target)};
+    };
+  };
+  const auto audio = [](const std::string& target, int frames = 20) {
+    return [target, frames](const Workspace& w) {
+      return std::vector<std::string>{"--frames",    std::to_string(frames),
+                                      "--trace",     "/dev/null",
+                                      "--audio-out", target.empty() ? w.File("sound.wav") : target};
+    };
+  };
+  const std::vector<OutputCase> cases = {
+      {"trace on a full disk",
+       [](const Workspace&) {
+         return std::vector<std::string>{"--frames", "20", "--trace", "/dev/full"};
+       },
+       {"/dev/full", "No space left on device"}},
+      {"trace in a missing folder",
+       [](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "20", "--trace", w.File("no/t.jsonl")};
+       },
+       {"no/t.jsonl", "No such file or directory"}},
+      {"trace onto a directory",
+       [](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "20", "--trace", w.Assets()};
+       },
+       {"Is a directory"}},
+      {"screenshot on a full disk", shot("/dev/full"), {"/dev/full", "No space left on device"}},
+      {"screenshot in a missing folder",
+       shot("/nonexistent-folder/shot.png"),
+       {"/nonexistent-folder/shot.png"}},
+      {"screenshot onto a directory", shot("/tmp"), {"/tmp", "Is a directory"}},
+      {"screenshot past the file-size limit",
+       shot(""),
+       {"shot.png", "File too large"},
+       [] { LimitFileSize(16 * 1024); },
+       "shot.png"},
+      {"sound on a full disk", audio("/dev/full"), {"/dev/full", "No space left on device"}},
+      {"sound in a missing folder", audio("/nonexistent-folder/sound.wav"), {"No such file or directory"}},
+      {"sound onto a directory", audio("/tmp"), {"/tmp", "Is a directory"}},
+      {"sound past the file-size limit",
+       audio("", 600),
+       {"sound.wav", "File too large"},
+       [] { LimitFileSize(256 * 1024); },
+       "sound.wav"},
+  };
+  Workspace w;
+  for (const auto& c : cases) {
+    const std::vector<std::string> args = c.args(w);
+    const ChildResult run = w.Run(args, c.prepare);
+    std::cout << "[case] " << c.what << ": " << Describe(run) << std::endl;
+    ExpectOneLine(run, c.reason, c.what);
+    if (!c.finishedFile.empty()) {
+      EXPECT_FALSE(fs::exists(w.File(c.finishedFile))) << c.what << ": a cut file under its name";
+      EXPECT_FALSE(fs::exists(w.File(c.finishedFile + ".partial"))) << c.what << ": the partial file stayed";
+    }
+    // The run still ends through the shutdown: its trace ends with the End record.
+    if (std::find(args.begin(), args.end(), "--trace") == args.end()) {
+      EXPECT_EQ(LastLine(ReadText(w.Trace())), R"({"op":"End","code":1})") << c.what;
+    }
+  }
+}
+
+TEST(FailedOutput, ATraceCutByTheFileSizeLimitKeepsOnlyWholeRecords) {
+  Workspace w;
+  const ChildResult run = w.Run({"--frames", "300"}, [] { LimitFileSize(100 * 1000 + 17); });
+  ExpectOneLine(run, {"trace.jsonl", "File too large"}, "the size limit");
+  const std::string trace = ReadText(w.Trace());
+  EXPECT_GT(trace.size(), 50'000u);
+  ExpectWholeValidRecords(trace, "the size limit");
+}
+
+// The trace, or the help, into a pipe whose reader goes away after the first bytes.
+TEST(FailedOutput, AClosedPipeIsAWriteErrorWhetherSigpipeIsIgnoredOrNot) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    bool ignoreSigpipe;
+  };
+  const std::vector<Case> cases = {
+      {"trace, SIGPIPE ignored", {"--frames", "3000", "--trace", "/dev/stdout"}, true},
+      {"trace, SIGPIPE by default", {"--frames", "3000", "--trace", "/dev/stdout"}, false},
+  };
+  Workspace w;
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const ChildResult run = w.Run(
+        c.args,
+        [&] {
+          close(fds[0]);
+          std::signal(SIGPIPE, c.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        },
+        fds[1],
+        [&](pid_t) {
+          close(fds[1]);
+          char first[16];
+          EXPECT_GT(read(fds[0], first, sizeof first), 0) << c.what;
+          close(fds[0]);
+        });
+    std::cout << "[case] " << c.what << ": " << Describe(run) << std::endl;
+    ExpectOneLine(run, {"/dev/stdout", "Broken pipe"}, c.what);
+  }
+}
+
+TEST(FailedOutput, HelpOrVersionThatCannotBeWrittenIsStatusOne) {
+  TempDir dir;
+  for (const std::string option : {"--help", "--version"}) {
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const ChildResult run = RunPrepared({option}, dir.File("stderr.txt"), {}, full);
+    close(full);
+    ExpectOneLine(run, {"standard output", "No space left on device"}, option);
+  }
+}
+
+// --- Files the run writes whole ---
+
+struct WavSizes {
+  std::uint64_t file = 0, riff = 0, data = 0;
+};
+
+WavSizes SizesOf(const std::string& path) {
+  const std::string bytes = ReadText(path);
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return v;
+  };
+  if (bytes.size() < 44) return {bytes.size(), 0, 0};
+  return {bytes.size(), u32(4), u32(40)};
+}
+
+void ExpectWholeWav(const std::string& path, const std::string& what) {
+  ASSERT_TRUE(fs::exists(path)) << what << ": no sound file";
+  EXPECT_FALSE(fs::exists(path + ".partial")) << what;
+  const WavSizes sizes = SizesOf(path);
+  EXPECT_GT(sizes.data, 0u) << what;
+  EXPECT_EQ(sizes.riff, sizes.file - 8) << what;
+  EXPECT_EQ(sizes.data, sizes.file - 44) << what;
+}
+
+TEST(CloseSignal, EndsAHeadlessRunThroughTheShutdownWithTheSoundWhole) {
+  Workspace w;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string what = std::string("signal ") + strsignal(signal);
+    const std::string wav = w.File("sound.wav");
+    fs::remove(wav);
+    fs::remove(w.Trace());  // the last run's flips would answer the wait at once
+    // Ten million flips would take hours: only the signal ends this run.
+    const ChildResult run = w.Run({"--frames", "10000000", "--audio-out", wav}, {}, -1, [&](pid_t pid) {
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (ReadText(w.Trace()).find("\"op\":\"Flip\",\"flags\":1,\"n\":100}") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+      }
+      kill(pid, signal);
+    });
+    std::cout << "[case] " << what << ": " << Describe(run) << std::endl;
+    EXPECT_FALSE(run.signalled) << what;
+    EXPECT_EQ(run.status, 0) << what << ": " << run.stderrText;
+    EXPECT_EQ(run.stderrText, "") << what;
+    const std::string trace = ReadText(w.Trace());
+    ExpectWholeValidRecords(trace, what);
+    EXPECT_EQ(LastLine(trace), R"({"op":"End","code":0})") << what;
+    EXPECT_NE(trace.find("\"op\":\"RestoreDisplayMode\""), std::string::npos) << what;
+    ExpectWholeWav(wav, what);
+  }
+}
+
+// One WAV file describes at most 4 GiB of samples; the recorder stops there with a whole file.
+TEST(SoundRecording, ARecordingPastTheLimitStopsWithTheFileWholeUpToIt) {
+  TempDir dir;
+  const std::string path = dir.File("long.wav");
+  const std::vector<std::int16_t> second(2 * 44100, 1000);
+  WavRecorder recorder(path, 44100, 3 * second.size() * 2 + 2);
+  for (int i = 0; i < 3; ++i) recorder.Append(second.data(), 44100);
+  try {
+    recorder.Append(second.data(), 44100);
+    FAIL() << "recorded past the limit";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("long.wav"), std::string::npos) << failure.what();
+    EXPECT_NE(std::string(failure.what()).find("whole up to there"), std::string::npos) << failure.what();
+  }
+  EXPECT_FALSE(fs::exists(path)) << "the file took its name before it was whole";
+  recorder.Finish();
+  ExpectWholeWav(path, "the long recording");
+  EXPECT_EQ(SizesOf(path).data, 3 * second.size() * 2);
+  EXPECT_EQ(LoadWavFile(path).samples.size(), 3 * second.size());
+}
+
+// --- Paths that are not plain files, and files too large to use ---
+
+struct PathCase {
+  std::string what;
+  std::function<void(const std::string& path)> make;
+  std::string reason;
+};
+
+TEST(NotAPlainFile, EndsCleanlyWithoutWaitingForAPictureOrASound) {
+  const std::vector<PathCase> cases = {
+      {"a directory", [](const std::string& p) { fs::create_directory(p); }, "directory"},
+      {"a FIFO with no writer", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "plain file"},
+      {"the zero device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, "plain file"},
+      {"a missing file", [](const std::string&) {}, "No such file"},
+      {"800 MB, mostly a hole",
+       [](const std::string& p) {
+         fs::copy_file(Workspace::Generated(fs::path(p).filename().string()), p);
+         fs::resize_file(p, 800ull * 1024 * 1024);
+       },
+       "bytes, more than the"},
+  };
+  Workspace w;
+  for (const std::string name : {"sign.bmp", "sound3.wav", "splash.bmp"}) {
+    for (const auto& c : cases) {
+      const std::string what = name + " as " + c.what;
+      fs::remove(w.Asset(name));
+      c.make(w.Asset(name));
+      const auto began = std::chrono::steady_clock::now();
+      const ChildResult run = w.Run({"--frames", "1300"});
+      const auto took = std::chrono::steady_clock::now() - began;
+      std::cout << "[case] " << what << ": " << Describe(run) << std::endl;
+      fs::remove_all(w.Asset(name));
+      fs::copy_file(Workspace::Generated(name), w.Asset(name));
+      ExpectOneLine(run, {name, c.reason}, what);
+      EXPECT_LT(took, 20s) << what;
+      const auto trace = ReadTrace(w.Trace());
+      ASSERT_FALSE(trace.empty()) << what;
+      EXPECT_EQ(trace.back().line(), R"({"op":"End","code":1})") << what;
+      EXPECT_TRUE(std::any_of(trace.begin(), trace.end(),
+                              [](const auto& r) { return r.op() == "RestoreDisplayMode"; }))
+          << what << ": the display was not given back";
+      if (!kSanitized) {
+        EXPECT_LT(run.peakRssKb, kMemoryBoundKb) << what;
+      }
+    }
+  }
+}
+
+// --- Memory ---
+
+Bytes SoundOfBytes(std::uint64_t fileBytes, std::uint32_t rate, std::uint16_t bits) {
+  WavFixture wav;
+  wav.sampleRate = rate;
+  wav.bitsPerSample = bits;
+  const std::uint64_t samples = (fileBytes - 44) / (bits / 8);
+  wav.samples.resize(samples);
+  for (std::uint64_t i = 0; i < samples; ++i) {
+    const std::int32_t wave = static_cast<std::int32_t>(i % 64) - 32;
+    wav.samples[i] = bits == 8 ? 128 + wave : wave * 500;
+  }
+  return EncodeWav(wav);
+}
+
+struct MemoryCase {
+  std::string what;
+  std::function<void(const Workspace&)> make;
+  int status;                               // 0: the files load and play; 1: refused, one line
+  std::vector<std::string> extraArgs = {};  // in place of the usual --frames 1300
+};
+
+TEST(MemoryBound, NoInputTakesARunPastOneHundredMegabytes) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory is no measure of the program's";
+  const std::vector<MemoryCase> cases = {
+      {"a valid picture followed by 768 MB of zeros",
+       [](const Workspace& w) { fs::resize_file(w.Asset("background.bmp"), 768ull * 1024 * 1024 + 921654); },
+       1},
+      {"a 16 KB run-length picture declaring 16384 x 4096",
+       [](const Workspace& w) {
+         BmpVariant rle{.bitsPerPixel = 8, .coding = BmpCoding::kRunLength, .paletteSize = 2};
+         Bytes data(16 * 1024, 0);
+         WriteBytes(w.Asset("ball3.bmp"), BmpWithPixelData(rle, 16384, 4096, {0, 0xFFFFFF}, data));
+       },
+       1},
+      {"a picture at the pixel limit, 2048 x 2048 in 32 bits",
+       [](const Workspace& w) {
+         WriteBytes(w.Asset("background.bmp"), EncodeBmp(Image(2048, 2048, 0x336699), {.bitsPerPixel = 32}));
+       },
+       0},
+      {"every sound as large as allowed, 8 bits at 4 kHz",
+       [](const Workspace& w) {
+         const Bytes sound = SoundOfBytes(kMaxWavFileBytes, 4000, 8);
+         for (int i = 0; i <= 6; ++i) WriteBytes(w.Asset("sound" + std::to_string(i) + ".wav"), sound);
+       },
+       0},
+      {"a sound one byte over the bound",
+       [](const Workspace& w) {
+         WriteBytes(w.Asset("sound2.wav"), SoundOfBytes(kMaxWavFileBytes + 1, 4000, 8));
+       },
+       1},
+      {"an hour of recorded sound at one flip a second",
+       [](const Workspace&) {},
+       0,
+       {"--refresh", "1", "--frames", "3600", "--audio-out", "/dev/null"}},
+  };
+  Workspace w;
+  const ChildResult plain = w.Run({"--frames", "1300"});
+  std::cout << "[case] the generated files: " << Describe(plain) << std::endl;
+  for (const auto& c : cases) {
+    c.make(w);
+    std::vector<std::string> args = {"--frames", "1300"};
+    if (!c.extraArgs.empty()) args = c.extraArgs;
+    const ChildResult run = w.Run(args);
+    std::cout << "[case] " << c.what << ": " << Describe(run) << std::endl;
+    for (const auto& asset : AllAssets()) {
+      fs::remove(w.Asset(asset.name));
+      fs::copy_file(Workspace::Generated(asset.name), w.Asset(asset.name));
+    }
+    EXPECT_FALSE(run.signalled) << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.stderrText;
+    EXPECT_LT(run.peakRssKb, kMemoryBoundKb) << c.what;
+  }
+}
+
+TEST(MemoryBound, RunningOutOfMemoryEndsThroughTheShutdown) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  Workspace w;
+  const ChildResult run = w.Run({"--frames", "1300"}, [] {
+    rlimit limit{40'000 * 1024, 40'000 * 1024};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  std::cout << "[case] 40 MB of address space: " << Describe(run) << std::endl;
+  ExpectOneLine(run, {"out of memory"}, "40 MB of address space");
+  const std::string trace = ReadText(w.Trace());
+  ExpectWholeValidRecords(trace, "out of memory");
+  EXPECT_EQ(LastLine(trace), R"({"op":"End","code":1})");
+  EXPECT_NE(trace.find("\"op\":\"RestoreDisplayMode\""), std::string::npos);
+}
+
+// --- Bytes in paths, and closed standard streams ---
+
+TEST(BytesInPaths, KeepStderrToOneLineAndTheTraceValidJson) {
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"a line break", "assets\nsecond line"},
+      {"bytes that are not UTF-8", "assets\xff\xfe\xc3("},
+      {"a tab, a quote and a backslash", "assets\t\"\\"},
+      {"UTF-8 letters", "ass\xc3\xa9ts \xe2\x82\xac"},
+  };
+  Workspace w;
+  for (const auto& [what, name] : names) {
+    const std::string folder = w.File(name);
+    fs::create_directories(folder);  // empty: the first sound is missing
+    const ChildResult run = w.Run({"--frames", "10", "--assets", folder});
+    std::cout << "[case] an assets folder with " << what << ": " << Describe(run) << std::endl;
+    ExpectOneLine(run, {"sound0.wav"}, what);
+    ExpectWholeValidRecords(ReadText(w.Trace()), what);
+    EXPECT_NE(ReadText(w.Trace()).find("\"op\":\"Failure\""), std::string::npos) << what;
+  }
+}
+
+TEST(BytesInPaths, ClosedStandardStreamsNeverReceiveTheTrace) {
+  Workspace w;
+  fs::remove(w.Asset("sign.bmp"));
+  // With standard error closed, the trace would take its descriptor and the failure message
+  // would land inside it.
+  for (bool closeStdout : {false, true}) {
+    const ChildResult run = w.Run({"--frames", "1300"}, [closeStdout] {
+      close(STDERR_FILENO);
+      if (closeStdout) close(STDOUT_FILENO);
+    });
+    EXPECT_EQ(run.status, 1);
+    const std::string trace = ReadText(w.Trace());
+    EXPECT_EQ(trace.find("stackel:"), std::string::npos) << "the message landed in the trace";
+    ExpectWholeValidRecords(trace, "closed streams");
+    EXPECT_EQ(LastLine(trace), R"({"op":"End","code":1})");
+  }
+}
+
+// --- The heading of the first two title frames ---
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t At(int x, int y) const {
+    std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+  }
+};
+
+Rgb ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read " + path);
+  image.format = PNG_FORMAT_RGB;
+  Rgb rgb{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  rgb.bytes.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.bytes.data(), 0, nullptr)) {
+    throw std::runtime_error("cannot decode " + path);
+  }
+  return rgb;
+}
+
+TEST(TitleHeading, IsDrawnInTheFontsOwnWeightFirstAndBolderFromTheSecondFrame) {
+  Workspace w;
+  const ChildResult run = w.Run(
+      {"--frames", "2", "--screenshot", "1:" + w.File("1.png"), "--screenshot", "2:" + w.File("2.png")});
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const Rgb first = ReadPng(w.File("1.png")), second = ReadPng(w.File("2.png"));
+  // The heading's row, above the credit line at y 40.
+  constexpr int kHeadingBottom = 38;
+  int lit[2] = {0, 0};
+  int differing = 0, differingBelow = 0;
+  for (int y = 0; y < first.height; ++y) {
+    for (int x = 0; x < first.width; ++x) {
+      const bool differs = first.At(x, y) != second.At(x, y);
+      (y < kHeadingBottom ? differing : differingBelow) += differs;
+      if (y < kHeadingBottom) {
+        lit[0] += first.At(x, y) != 0;
+        lit[1] += second.At(x, y) != 0;
+      }
+    }
+  }
+  std::cout << "[heading] pixels lit: " << lit[0] << " in the first frame, " << lit[1] << " in the second"
+            << std::endl;
+  EXPECT_GT(differing, 0) << "the two headings are the same";
+  EXPECT_EQ(differingBelow, 0) << "the frames differ outside the heading";
+  EXPECT_GT(lit[1], lit[0] * 21 / 20) << "the second heading is not visibly bolder";
+}
+
+}  // namespace
+}  // namespace stackel::testing
