@@ -2,6 +2,11 @@
 // 1000 / HZ ms from the start tick; each flip advances the virtual clock to the next refresh,
 // so a run gives the same trace on any machine. Scripted key presses and clicks wait for
 // their flip; screenshots and the mixed sound are written where the options ask.
+// The learner's views take their keys from the script too. A pause holds the shown frame
+// while the keys that follow are taken one by one, without waiting for their flip (no flip
+// comes while paused): N lets one flip through, P resumes, and a script that runs out of
+// keys resumes. The virtual clock moves only at flips, so the program reads the same ticks
+// with or without a pause, and slow motion changes nothing it sees.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +14,7 @@
 
 #include "platform/engine/backend.h"
 #include "platform/engine/run_options.h"
+#include "platform/views/frame_views.h"
 
 namespace stackel {
 
@@ -19,6 +25,7 @@ class HeadlessBackend : public Backend {
   void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
   void Present(const Image& frame, int flipNumber) override;
+  void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) override;
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
@@ -38,6 +45,9 @@ class HeadlessBackend : public Backend {
 
  private:
   void MixUpTo(std::int64_t elapsedMs);
+  void WriteScreenshots(const Image& picture, int flipNumber);
+  // Hands the next scripted key to the views and keeps it for the program.
+  void TakeKey();
 
   Options options_;
   int flips_ = 0;
@@ -50,6 +60,8 @@ class HeadlessBackend : public Backend {
   std::size_t mixedFrames_ = 0;
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
+  views::FrameViews views_;
+  std::deque<InputEvent> taken_;  // keys taken by the views, not yet collected by the program
 };
 
 }  // namespace stackel
