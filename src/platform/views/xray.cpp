@@ -138,7 +138,7 @@ PixelRect DrawLegend(Image& picture, const FrameRecord& record, const LayerOrder
     if (!blit.key) continue;
     char hex[8];
     std::snprintf(hex, sizeof hex, "%06X", *blit.key & 0xFFFFFFu);
-    keyLine = std::string("key colour #") + hex + "  (checkered)";
+    keyLine = std::string("key colour #") + hex + ", checkered";
     FillBlend(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, *blit.key, 256);
     break;
   }
