@@ -31,12 +31,13 @@ void ShowKeyPixels(Image& picture, const BlitRecord& blit) {
   const PixelRect d = ClipTo(picture, blit.destination);
   const PixelRect& s = blit.sourceRect;
   const std::int64_t dw = Width(blit.destination), dh = Height(blit.destination);
+  const std::int64_t sw = Width(s), sh = Height(s);
   for (int y = d.top; y < d.bottom; ++y) {
-    const int sy = s.top + static_cast<int>((y - blit.destination.top) * Height(s) / dh);
+    const int sy = s.top + static_cast<int>((y - blit.destination.top) * sh / dh);
     const Pixel* source = blit.picture->Row(sy);
     Pixel* row = picture.Row(y);
     for (int x = d.left; x < d.right; ++x) {
-      const int sx = s.left + static_cast<int>((x - blit.destination.left) * Width(s) / dw);
+      const int sx = s.left + static_cast<int>((x - blit.destination.left) * sw / dw);
       if (source[sx] != *blit.key) continue;
       const bool light = (((x >> 2) ^ (y >> 2)) & 1) != 0;
       row[x] = Blend(row[x], light ? kCheckLight : kCheckDark, 96);
