@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/views/overlay.h"
 #include "platform/views/views_drawing.h"
@@ -32,13 +33,18 @@ void ShowKeyPixels(Image& picture, const BlitRecord& blit) {
   const PixelRect& s = blit.sourceRect;
   const std::int64_t dw = Width(blit.destination), dh = Height(blit.destination);
   const std::int64_t sw = Width(s), sh = Height(s);
+  // The source column of each destination column, worked out once for all rows.
+  std::vector<int> columns(static_cast<std::size_t>(std::max(d.right - d.left, 0)));
+  for (int x = d.left; x < d.right; ++x) {
+    columns[static_cast<std::size_t>(x - d.left)] =
+        s.left + static_cast<int>((x - blit.destination.left) * sw / dw);
+  }
   for (int y = d.top; y < d.bottom; ++y) {
     const int sy = s.top + static_cast<int>((y - blit.destination.top) * sh / dh);
     const Pixel* source = blit.picture->Row(sy);
     Pixel* row = picture.Row(y);
     for (int x = d.left; x < d.right; ++x) {
-      const int sx = s.left + static_cast<int>((x - blit.destination.left) * sw / dw);
-      if (source[sx] != *blit.key) continue;
+      if (source[columns[static_cast<std::size_t>(x - d.left)]] != *blit.key) continue;
       const bool light = (((x >> 2) ^ (y >> 2)) & 1) != 0;
       row[x] = Blend(row[x], light ? kCheckLight : kCheckDark, 96);
     }
@@ -74,16 +80,21 @@ void MarkCutEdges(Image& picture, const BallClip& clip) {
 }
 
 // An inset with the whole ball as asked, the part the clip cut away tinted red, and the
-// rectangles in numbers. It sits on the sand between the babe and the rocks.
+// rectangles in numbers. It sits between the babe and the rocks, on the sand, or above it on
+// the sea when the ball is on the sand.
 void DrawClipInset(Image& picture, const BlitRecord& ball, const BallClip& clip, Pixel colour,
                    TextRenderer& text) {
-  constexpr int kLeft = 364, kTop = 286, kWidth = 110, kSide = 56;
+  constexpr int kLeft = 364, kWidth = 110, kSide = 56, kHeight = kSide + 96;
+  constexpr int kOnSand = 286, kOnSea = 170;
+  const PixelRect& d = clip.drawn;
+  const bool ballOnSand = d.left < kLeft + kWidth && d.right > kLeft && d.bottom > kOnSand;
+  const int top = ballOnSand ? kOnSea : kOnSand;
   const int wide = std::max(Width(clip.whole), 1), high = std::max(Height(clip.whole), 1);
   const int scale = std::max(wide, high);
   const int insetW = std::max(wide * kSide / scale, 1), insetH = std::max(high * kSide / scale, 1);
-  FillBlend(picture, {kLeft, kTop, kLeft + kWidth, kTop + kSide + 96}, 0x101828, 200);
-  Label(picture, text, kLeft + 5, kTop + 3, "the ball's clip", colour);
-  const int ox = kLeft + 5, oy = kTop + 19;
+  FillBlend(picture, {kLeft, top, kLeft + kWidth, top + kHeight}, 0x101828, 200);
+  Label(picture, text, kLeft + 5, top + 3, "the ball's clip", colour);
+  const int ox = kLeft + 5, oy = top + 19;
   const Image& bitmap = *ball.picture;
   for (int y = 0; y < insetH && oy + y < picture.height; ++y) {
     const int wy = clip.whole.top + y * high / insetH;  // the screen row of the whole ball
