@@ -280,7 +280,8 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
       {"--seed", "-1"},
       {"--bogus"},
       {"--frames", "10"},  // the frame limit is for headless runs
-      {"--headless", "--screenshot", "5:"}};
+      {"--headless", "--screenshot", "5:"},
+      {"--view", "x-ray"}};
   for (const auto& args : bad) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
