@@ -58,13 +58,23 @@ pixman_fixed_t Fixed(double v) { return pixman_double_to_fixed(v); }
 
 struct PlaneDrawer::Impl {
   // The sprites as pixman pictures with alpha: their key colour transparent. Surfaces keep
-  // their pixels once loaded, so each is converted once.
-  using Key = std::tuple<const Pixel*, int, int, std::int64_t>;
+  // their pixels once loaded, so each is converted once; a sample of its pixels tells a
+  // picture put in the place of another.
+  using Key = std::tuple<const Pixel*, int, int, std::int64_t, std::uint64_t>;
   std::map<Key, std::vector<std::uint32_t>> argb;
+
+  static std::uint64_t Sample(const Image& p) {
+    constexpr std::size_t kSamples = 61;
+    std::uint64_t sum = 0;
+    const std::size_t step = std::max<std::size_t>(p.pixels.size() / kSamples, 1);
+    for (std::size_t i = 0; i < p.pixels.size(); i += step) sum = sum * 1000003u + p.pixels[i];
+    return sum;
+  }
 
   const std::vector<std::uint32_t>& WithAlpha(const BlitRecord& blit) {
     const Image& p = *blit.picture;
-    Key key{p.pixels.data(), p.width, p.height, blit.key ? static_cast<std::int64_t>(*blit.key) : -1};
+    Key key{p.pixels.data(), p.width, p.height, blit.key ? static_cast<std::int64_t>(*blit.key) : -1,
+            Sample(p)};
     auto found = argb.find(key);
     if (found != argb.end()) return found->second;
     constexpr std::size_t kMostPictures = 96;

@@ -22,7 +22,7 @@ constexpr const char* kHelpLines[] = {
 };
 
 void DrawHelp(Image& picture, TextRenderer& text) {
-  constexpr int kLeft = 392, kTop = 64, kWidth = 240, kLineHeight = 14;
+  constexpr int kLeft = 8, kTop = 56, kWidth = 240, kLineHeight = 14;
   constexpr int kLines = static_cast<int>(std::size(kHelpLines));
   PixelRect panel{kLeft, kTop, kLeft + kWidth, kTop + 24 + kLines * kLineHeight};
   FillBlend(picture, panel, 0x101828, 200);
@@ -33,12 +33,13 @@ void DrawHelp(Image& picture, TextRenderer& text) {
   }
 }
 
-// A tag in the top right corner while the clock is held or slowed.
+// A tag above the status line while the clock is held or slowed.
 void DrawClockState(Image& picture, TextRenderer& text, bool paused, bool slow) {
   if (!paused && !slow) return;
   const char* words = paused ? "PAUSED  (N: one frame, P: go on)" : "SLOW MOTION  x 1/4";
-  FillBlend(picture, {400, 44, 632, 60}, 0x000000, 160);
-  Label(picture, text, 406, 45, words, 0xFF5050);
+  constexpr int kLeft = 200, kTop = 444;
+  FillBlend(picture, {kLeft, kTop, kLeft + 232, kTop + 16}, 0x000000, 160);
+  Label(picture, text, kLeft + 6, kTop + 1, words, 0xFF5050);
 }
 
 }  // namespace

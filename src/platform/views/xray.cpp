@@ -170,6 +170,7 @@ void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text) {
     DrawClipInset(picture, *ball, ClipOf(*ball), BlitColour(*order.ball), text);
   }
   // The outlines and numbers go over the panels, so that none is hidden.
+  std::vector<PixelRect> taken{legend};
   for (std::size_t i = 0; i < record.blits.size(); ++i) {
     const BlitRecord& blit = record.blits[i];
     const Pixel colour = BlitColour(i);
@@ -179,10 +180,22 @@ void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text) {
     // The backdrop's number sits above the status line, clear of the heading.
     const int labelX = i == 0 ? 4 : at.left + 3;
     int labelY = i == 0 ? picture.height - 30 : std::min(at.top + 3, picture.height - 14);
-    if (labelX >= legend.left && labelX < legend.right && labelY >= legend.top && labelY < legend.bottom) {
-      labelY = legend.bottom + 2;
+    const std::string label = std::to_string(i + 1) + " " + blit.source;
+    // A label that would run into the legend or an earlier label moves down a line until it
+    // is clear (7 pixels a character at most).
+    constexpr int kCharWidth = 7, kLineHeight = 14, kMostMoves = 12;
+    PixelRect place{labelX, labelY, labelX + kCharWidth * static_cast<int>(label.size()),
+                    labelY + kLineHeight};
+    auto overlaps = [&](const PixelRect& r) {
+      return place.left < r.right && r.left < place.right && place.top < r.bottom && r.top < place.bottom;
+    };
+    for (int move = 0; move < kMostMoves && std::any_of(taken.begin(), taken.end(), overlaps); ++move) {
+      place.top += kLineHeight;
+      place.bottom += kLineHeight;
     }
-    Label(picture, text, labelX, labelY, std::to_string(i + 1) + " " + blit.source, colour);
+    taken.push_back(place);
+    labelY = place.top;
+    Label(picture, text, labelX, labelY, label, colour);
   }
   if (ball != nullptr && ball->picture != nullptr) MarkCutEdges(picture, ClipOf(*ball));
 }

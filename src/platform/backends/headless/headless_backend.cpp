@@ -23,11 +23,16 @@ void HeadlessBackend::TakeDisplay(int /*width*/, int /*height*/, int /*refresh*/
 
 void HeadlessBackend::RestoreDisplay() { displayTaken_ = false; }
 
-void HeadlessBackend::Present(const Image& frame, int flipNumber) {
-  PresentComposed(frame, flipNumber, FrameRecord{});
+void HeadlessBackend::PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) {
+  // Through Present, which a backend made from this one may watch.
+  composed_ = &record;
+  Present(frame, flipNumber);
+  composed_ = nullptr;
 }
 
-void HeadlessBackend::PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) {
+void HeadlessBackend::Present(const Image& frame, int flipNumber) {
+  static const FrameRecord kNoRecord;
+  const FrameRecord& record = composed_ != nullptr ? *composed_ : kNoRecord;
   flips_ = flipNumber;
   shown_ = &frame;
   WriteScreenshots(views_.Compose(frame, record), flipNumber);

@@ -61,7 +61,8 @@ class HeadlessBackend : public Backend {
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
   views::FrameViews views_;
-  std::deque<InputEvent> taken_;  // keys taken by the views, not yet collected by the program
+  std::deque<InputEvent> taken_;           // keys taken by the views, not yet collected by the program
+  const FrameRecord* composed_ = nullptr;  // the record of the frame being presented
 };
 
 }  // namespace stackel
