@@ -44,8 +44,11 @@ void ShowIndicator(Form1& f) {
   f.FlashCount(0) = 0;
 }
 
-void StackelFrame(benchmark::State& state, Pictures which) {
-  testing::HeadlessProgram program;
+// With a view on, the headless backend draws it over each flip, as the desktop's does.
+void StackelFrame(benchmark::State& state, Pictures which, const char* view = "") {
+  Options options;
+  options.view = view;
+  testing::HeadlessProgram program(options);
   LoadSceneSurfaces(program);
   Form1& f = *program.form;
   if (which == Pictures::Scattered) {
@@ -67,6 +70,8 @@ void StackelFrame(benchmark::State& state, Pictures which) {
 }
 BENCHMARK_CAPTURE(StackelFrame, real, Pictures::Real)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StackelFrame, scattered, Pictures::Scattered)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StackelFrame, real_xray, Pictures::Real, "xray")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StackelFrame, real_exploded, Pictures::Real, "exploded")->Unit(benchmark::kMicrosecond);
 
 // The real ball's 100 x 100 picture shrunk onto 80 x 80, or 80 x 80 of it copied unstretched.
 void BallBlit(benchmark::State& state, bool stretched) {

@@ -4,12 +4,15 @@
 # title screen and 10 s of the scene, the spread of the flip intervals in the scene, and the
 # peak resident memory against an empty SDL window made full screen the same way.
 # Usage: scripts/measure-desktop.sh [path to the stackel binary, default build/stackel]
+#        [more stackel options, e.g. --view xray]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Xvfb, openbox and xdotool come with the test set-up, which also builds build/stackel.
 bash scripts/setup.sh test >/dev/null
 binary="${1:-build/stackel}"
+shift || true
+options=("$@")
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -80,7 +83,7 @@ echo "==> Empty SDL window, full screen: peak RSS $(( $(peak_kb "$empty") / 1024
      "CPU $(cpu_share "$empty" 5)% of a core"
 kill "$empty"
 
-STACKEL_FLIP_LOG="$work/flips" "$binary" --refresh 60 >/dev/null 2>&1 &
+STACKEL_FLIP_LOG="$work/flips" "$binary" --refresh 60 "${options[@]}" >/dev/null 2>&1 &
 run=$!
 pids+=("$run")
 # The program's share and, over the same seconds, the X server's, which draws what it is sent.
@@ -102,11 +105,11 @@ echo "==> Peak RSS of stackel: $(( $(peak_kb "$run") / 1024 )) MB"
 kill -TERM "$run"
 wait "$run" || true
 head -n -1 "$work/flips" | tail -n 600 | sort -n | awk '
-  { v[NR] = $1; sum += $1; sq += $1 * $1 }
+  { v[NR] = $1; sum += $1; sq += $1 * $1; if ($1 > 25) late++ }
   END {
     mean = sum / NR
     printf "==> Scene flip intervals: %d flips, mean %.3f ms, sd %.3f ms, " \
-           "p1 %.3f, median %.3f, p99 %.3f, max %.3f ms\n",
+           "p1 %.3f, median %.3f, p99 %.3f, max %.3f ms; %d over 25 ms (a flip dropped)\n",
            NR, mean, sqrt(sq / NR - mean * mean), v[int(NR * 0.01) + 1],
-           v[int(NR / 2) + 1], v[int(NR * 0.99)], v[NR]
+           v[int(NR / 2) + 1], v[int(NR * 0.99)], v[NR], late
   }'

@@ -105,6 +105,12 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string&, const std::string& value) {
        o.assetDir = NonEmpty(value, "--assets needs a directory name");
      }},
+    {"--view", "", "NAME", "start with a learner's view on: xray or exploded\n(keys X, E, P, N, S, H)", false,
+     [](Options& o, const std::string&, const std::string& value) {
+       if (value != "xray" && value != "exploded")
+         throw UsageError("--view takes xray or exploded, not '" + value + "'");
+       o.view = value;
+     }},
     {"--help", "-h", "", "", false,
      [](Options& o, const std::string&, const std::string&) { o.help = true; }},
     {"--version", "", "", "", false,

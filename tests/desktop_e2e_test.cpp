@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +326,41 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
   EXPECT_EQ(WaitExit(run, 5s), 0);
   EXPECT_EQ(ReadFile(trace).find("\"op\":\"KeyPress\""), std::string::npos)
       << "Alt+Enter reached the program";
+}
+
+TEST_F(DesktopRun, APauseHoldsThePictureAndTheProgramsClockSoNothingJumpsOnResuming) {
+  fs::path trace = work_ / "pause.jsonl";
+  pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
+  // At 600 Hz the ball moves between any two captures, unless the picture holds.
+  Tool({"xdotool", "key", "p"});
+  std::this_thread::sleep_for(500ms);
+  const Rgb first = CaptureScreen();
+  std::this_thread::sleep_for(1500ms);
+  const Rgb second = CaptureScreen();
+  EXPECT_TRUE(!first.bytes.empty() && first.bytes == second.bytes) << "the picture moved while paused";
+  Tool({"xdotool", "key", "p"});
+  std::this_thread::sleep_for(300ms);
+  Tool({"xdotool", "key", "space"});
+  ASSERT_EQ(WaitExit(run, 60s), 0);
+
+  // Over two seconds paused, the tick counter the program read never moved on by more than
+  // a short stall's worth between two readings.
+  std::istringstream lines(ReadFile(trace));
+  long long previous = -1, largestStep = 0;
+  int pauseKeys = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("{\"op\":\"KeyPress\",\"code\":112}") != std::string::npos) ++pauseKeys;
+    const std::string marker = "{\"op\":\"GetTickCount\",\"value\":";
+    if (line.rfind(marker, 0) != 0) continue;
+    long long value = std::stoll(line.substr(marker.size()));
+    if (previous >= 0) largestStep = std::max(largestStep, value - previous);
+    previous = value;
+  }
+  EXPECT_EQ(pauseKeys, 2);  // both presses still reached the program
+  EXPECT_LT(largestStep, 500);
 }
 
 TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {

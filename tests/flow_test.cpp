@@ -280,7 +280,8 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
       {"--headless", "--screenshot", "0:shot.png"},
       {"--headless", "--screenshot", "11:shot.png", "--frames", "10"},
       {"--headless", "--frames", "10", "--screenshot", "11:shot.png"},
-      {"--assets", ""}};
+      {"--assets", ""},
+      {"--view", "x-ray"}};
   for (const auto& args : bad) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";

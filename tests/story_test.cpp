@@ -4,9 +4,11 @@
 // comes out towards the viewer and travels back into her hands for the next catch.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,7 +97,9 @@ std::vector<std::string> StoryOf(const std::vector<Frame>& frames) {
 class Story : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string trace = ::testing::TempDir() + "/story.trace.jsonl";
+    // Each test of the suite runs in a process of its own, and they may run side by side.
+    trace_ = ::testing::TempDir() + "/story." + std::to_string(getpid()) + ".trace.jsonl";
+    const std::string& trace = trace_;
     std::string command = std::string(STACKEL_EXECUTABLE) + " --headless --seed 1 --frames " +
                           std::to_string(kFrames) + " --trace " + trace;
     for (int i = 0; i < 3; ++i) {
@@ -107,9 +111,11 @@ class Story : public ::testing::Test {
     frames_ = new std::vector<Frame>(SceneFrames(*records_));
   }
   static void TearDownTestSuite() {
+    std::remove(trace_.c_str());
     delete frames_;
     delete records_;
   }
+  static inline std::string trace_;
   static int status_;
   static std::vector<TraceRecord>* records_;
   static std::vector<Frame>* frames_;

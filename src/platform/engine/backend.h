@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/engine/frame_record.h"
 #include "platform/engine/pixels.h"
 
 namespace stackel {
@@ -32,6 +33,11 @@ class Backend {
   virtual void RestoreDisplay() = 0;
   // Shows the frame of flip number n (counted from 1) and returns at the next refresh.
   virtual void Present(const Image& frame, int flipNumber) = 0;
+  // The same with the record of how the frame was composed, for a backend that shows views
+  // of it; the others show the frame alone.
+  virtual void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& /*record*/) {
+    Present(frame, flipNumber);
+  }
 
   // The millisecond tick counter as a signed 32-bit value.
   virtual std::int32_t Ticks() = 0;

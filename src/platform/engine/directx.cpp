@@ -62,6 +62,10 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
   std::optional<Pixel> key;
   if (flags & DDBLT_KEYSRC) key = source.sourceKey_;
   bool drawn = Blit(pixels_, ToPixelRect(destRect), source.pixels_, ToPixelRect(srcRect), key);
+  if (isBackBuffer_) {
+    rt_.frameRecord().blits.push_back(
+        BlitRecord{source.name_, &source.pixels_, ToPixelRect(destRect), ToPixelRect(srcRect), drawn, key});
+  }
   return drawn ? DD_OK : DDERR_INVALIDRECT;
 }
 
@@ -146,6 +150,7 @@ std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDE
   if (width_ == 0) throw Failure("CreateSurface: the display mode has not been set");
   auto front = std::make_shared<DirectDrawSurface7>(rt_, "Primary", Image(width_, height_));
   front->backBuffer_ = std::make_shared<DirectDrawSurface7>(rt_, "BackBuffer", Image(width_, height_));
+  front->backBuffer_->isBackBuffer_ = true;
   return front;
 }
 

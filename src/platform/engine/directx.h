@@ -130,6 +130,7 @@ class DirectDrawSurface7 {
   FontSpec font_;
   Pixel foreColor_ = 0;
   std::shared_ptr<DirectDrawSurface7> backBuffer_;  // a flipping chain owns its back buffer
+  bool isBackBuffer_ = false;                       // its blits go into the frame's record
   friend class DirectDraw7;
 };
 

@@ -38,6 +38,8 @@ struct Options {
   bool version = false;
   // Where the pictures and sounds are read from; empty means the program's own directory.
   std::string assetDir;
+  // The learner's view shown from the start: "xray", "exploded" or empty for none.
+  std::string view;
 };
 
 }  // namespace stackel

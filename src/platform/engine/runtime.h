@@ -63,6 +63,8 @@ class Runtime {
   // and ends the run when the frame limit or a close request says so.
   void Flip(const Image& frame, std::int32_t flags);
   int FlipsShown() const { return flips_; }
+  // The blits of the frame being composed, handed to the backend at the flip.
+  FrameRecord& frameRecord() { return frameRecord_; }
 
   // Runs a mixer change under the sound device's lock.
   // After the end of the run the device is gone and nothing is heard any more.
@@ -88,6 +90,7 @@ class Runtime {
   WindowEvents* window_ = nullptr;
   std::deque<InputEvent> input_;
   std::mt19937 random_;
+  FrameRecord frameRecord_;
   int flips_ = 0;
   bool ending_ = false;
   bool ended_ = false;

@@ -1,6 +1,9 @@
 // The desktop backend on SDL2: one window that shows the finished frame scaled by a whole
 // factor and centred on black (presenter.h), flips paced to the refresh, events pumped
-// at every flip and held until the runtime collects them.
+// at every flip and held until the runtime collects them. The learner's views are drawn over
+// a copy of the frame; their pause holds the program inside the flip with its tick counter
+// stopped, a step lets one flip through with one refresh of time, slow motion shows each flip
+// for four refreshes with the counter running at a quarter speed.
 #include "platform/backends/desktop/desktop_backend.h"
 
 #include <SDL.h>
@@ -17,6 +20,8 @@
 #include "platform/backends/desktop/sound_device.h"
 #include "platform/engine/checked_values.h"
 #include "platform/engine/close_signals.h"
+#include "platform/views/frame_views.h"
+#include "platform/views/presentation_clock.h"
 
 namespace stackel {
 
@@ -36,6 +41,16 @@ constexpr int kEnter = 13;
 constexpr int kEscape = 27;
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kLastPrintable = 126;
+
+// The real clock in microseconds, the base of the program's tick counter.
+std::int64_t BootTimeUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// In slow motion each flip stays on the screen this many refreshes.
+constexpr int kSlowRefreshes = 4;
 
 // SDL's own log lines would only repeat what our one-line messages say.
 void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
@@ -61,6 +76,7 @@ class DesktopBackend final : public Backend {
   void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
   void Present(const Image& frame, int flipNumber) override;
+  void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) override;
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
@@ -74,8 +90,14 @@ class DesktopBackend final : public Backend {
   void PumpEvents();
   void OnKeyDown(const SDL_KeyboardEvent& key);
   void OnText(const SDL_TextInputEvent& text);
+  // The learner's views see every typed key before the program does.
+  void OnViewKey(int code);
   void OnButtonDown(const SDL_MouseButtonEvent& button);
   void ToggleFullScreen();
+  void Show(const Image& picture);
+  // Waits one refresh without a new frame, pumping events; true when the picture must be
+  // drawn again (a view changed, the window lost it).
+  bool WaitRefresh();
 
   bool fullScreen_;
   SDL_Window* window_ = nullptr;
@@ -87,11 +109,16 @@ class DesktopBackend final : public Backend {
   bool windowChanged_ = true;
   std::deque<InputEvent> pending_;
   std::unique_ptr<FramePacer> pacer_;
+  int refresh_ = 60;
+  views::FrameViews views_;
+  bool viewsChanged_ = false;
+  views::PresentationClock clock_{BootTimeUs()};
   DesktopSound sound_;
   std::unique_ptr<CloseSignals> closeSignals_;
 };
 
-DesktopBackend::DesktopBackend(const Options& options) : fullScreen_(!options.window) {
+DesktopBackend::DesktopBackend(const Options& options)
+    : fullScreen_(!options.window), views_(views::ViewNamed(options.view).value_or(views::View::None)) {
   SDL_LogSetOutputFunction(DropSdlLog, nullptr);
   // Ctrl+C, SIGTERM and SIGHUP are ours: they must close the program in every phase, and SDL's
   // handlers would only queue an event that the title screens never look at.
@@ -130,6 +157,7 @@ void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
   if (presenter_ != nullptr) return;
   pictureWidth_ = width;
   pictureHeight_ = height;
+  refresh_ = refresh;
   SDL_SetWindowSize(window_, width, height);
   SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 
@@ -163,13 +191,43 @@ void DesktopBackend::RestoreDisplay() {
   SDL_HideWindow(window_);
 }
 
-void DesktopBackend::Present(const Image& frame, int) {
+void DesktopBackend::Present(const Image& frame, int flipNumber) {
+  PresentComposed(frame, flipNumber, FrameRecord{});
+}
+
+void DesktopBackend::PresentComposed(const Image& frame, int, const FrameRecord& record) {
   PumpEvents();
   sound_.KeepClock();
   if (presenter_ == nullptr) return;
+  viewsChanged_ = false;
+  Show(views_.Compose(frame, record));
+  for (int i = 1; i < kSlowRefreshes && views_.Slow() && !views_.Paused(); ++i) {
+    if (WaitRefresh()) Show(views_.Compose(frame, record));
+  }
+  // Paused: the frame holds, redrawn when a view changes, until a step or the end of the pause.
+  while (views_.Paused() && !CloseRequested()) {
+    if (views_.TakeStep()) {
+      clock_.Advance(1'000'000 / refresh_);
+      break;
+    }
+    if (WaitRefresh()) Show(views_.Compose(frame, record));
+  }
+}
+
+bool DesktopBackend::WaitRefresh() {
+  pacer_->WaitWithoutPresent();
+  viewsChanged_ = false;
+  PumpEvents();
+  sound_.KeepClock();
+  bool changed = viewsChanged_ || windowChanged_;
+  viewsChanged_ = false;
+  return changed;
+}
+
+void DesktopBackend::Show(const Image& picture) {
   // A picture that did not change (the title screens hold still) is not drawn again while the
   // window still shows it; the flip still waits for its refresh.
-  if (!presenter_->Draw(frame, windowChanged_)) {
+  if (!presenter_->Draw(picture, windowChanged_)) {
     pacer_->WaitWithoutPresent();
     return;
   }
@@ -181,10 +239,8 @@ void DesktopBackend::Present(const Image& frame, int) {
 }
 
 std::int32_t DesktopBackend::Ticks() {
-  timespec ts{};
-  clock_gettime(CLOCK_BOOTTIME, &ts);
-  auto ms =
-      static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1'000'000u;
+  // The program's time stands still while paused and runs slow in slow motion.
+  auto ms = static_cast<std::uint64_t>(clock_.ProgramUs(BootTimeUs()) / 1000);
   // The counter wraps every 2^32 ms (about 49.7 days) and is read as signed.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
 }
@@ -250,6 +306,12 @@ void DesktopBackend::OnKeyDown(const SDL_KeyboardEvent& key) {
   if (code != 0) pending_.push_back(InputEvent{InputEvent::Kind::Key, code, 0, 0});
 }
 
+void DesktopBackend::OnViewKey(int code) {
+  if (!views_.OnKey(code)) return;
+  viewsChanged_ = true;
+  clock_.SetRate(views_.ClockDivisor(), BootTimeUs());
+}
+
 void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
   // Alt with a letter is a menu key to a window, not a typed character.
   if ((SDL_GetModState() & KMOD_LALT) != 0) return;
@@ -257,6 +319,7 @@ void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
     auto byte = static_cast<unsigned char>(*c);
     if (byte >= kFirstPrintable && byte <= kLastPrintable) {
       pending_.push_back(InputEvent{InputEvent::Kind::Key, byte, 0, 0});
+      OnViewKey(byte);
     }
   }
 }

@@ -10,7 +10,8 @@
 
 namespace stackel {
 
-HeadlessBackend::HeadlessBackend(const Options& options) : options_(options) {
+HeadlessBackend::HeadlessBackend(const Options& options)
+    : options_(options), views_(views::ViewNamed(options.view).value_or(views::View::None)) {
   // Scripted input is handed over in flip order, and in command-line order within a flip.
   auto byFlip = [](const auto& a, const auto& b) { return a.afterFlip < b.afterFlip; };
   std::stable_sort(options_.keys.begin(), options_.keys.end(), byFlip);
@@ -21,13 +22,43 @@ void HeadlessBackend::TakeDisplay(int /*width*/, int /*height*/, int /*refresh*/
 
 void HeadlessBackend::RestoreDisplay() { displayTaken_ = false; }
 
+void HeadlessBackend::PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) {
+  // Through Present, which a backend made from this one may watch.
+  composed_ = &record;
+  Present(frame, flipNumber);
+  composed_ = nullptr;
+}
+
 void HeadlessBackend::Present(const Image& frame, int flipNumber) {
+  static const FrameRecord kNoRecord;
+  const FrameRecord& record = composed_ != nullptr ? *composed_ : kNoRecord;
   flips_ = flipNumber;
   shown_ = &frame;
-  for (const auto& shot : options_.screenshots) {
-    if (shot.flip == flipNumber) WritePng(shot.path, frame);
-  }
+  WriteScreenshots(views_.Compose(frame, record), flipNumber);
   if (mixer_) MixUpTo(static_cast<std::int64_t>(flips_) * 1000 / options_.refresh);
+  // Held: the keys that follow change the views of this frame, whose screenshots are
+  // written again, until a step or the end of the pause.
+  while (views_.Paused() && !views_.TakeStep()) {
+    if (nextKey_ >= options_.keys.size()) {
+      views_.Resume();
+      break;
+    }
+    TakeKey();
+    WriteScreenshots(views_.Compose(frame, record), flipNumber);
+  }
+}
+
+void HeadlessBackend::WriteScreenshots(const Image& picture, int flipNumber) {
+  for (const auto& shot : options_.screenshots) {
+    if (shot.flip == flipNumber) WritePng(shot.path, picture);
+  }
+}
+
+void HeadlessBackend::TakeKey() {
+  int code = options_.keys[nextKey_].code;
+  ++nextKey_;
+  views_.OnKey(code);
+  taken_.push_back({InputEvent::Kind::Key, code, 0, 0});
 }
 
 std::int32_t HeadlessBackend::Ticks() {
@@ -40,10 +71,15 @@ std::int32_t HeadlessBackend::Ticks() {
 std::uint32_t HeadlessBackend::ClockSeed() { return static_cast<std::uint32_t>(Ticks()); }
 
 void HeadlessBackend::CollectInput(std::deque<InputEvent>& queue, int flipsShown) {
-  // Keys and clicks scripted for the same flip keep their own order, keys first.
-  while (nextKey_ < options_.keys.size() && options_.keys[nextKey_].afterFlip <= flipsShown) {
-    queue.push_back({InputEvent::Kind::Key, options_.keys[nextKey_].code, 0, 0});
-    ++nextKey_;
+  // Keys and clicks scripted for the same flip keep their own order, keys first. A key that
+  // pauses leaves the keys after it to the held frame.
+  while (!views_.Paused() && nextKey_ < options_.keys.size() &&
+         options_.keys[nextKey_].afterFlip <= flipsShown) {
+    TakeKey();
+  }
+  while (!taken_.empty()) {
+    queue.push_back(taken_.front());
+    taken_.pop_front();
   }
   while (nextClick_ < options_.clicks.size() && options_.clicks[nextClick_].afterFlip <= flipsShown) {
     const auto& c = options_.clicks[nextClick_];

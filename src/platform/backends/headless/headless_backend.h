@@ -3,6 +3,11 @@
 // so a run gives the same trace on any machine. Scripted key presses and clicks wait for
 // their flip; screenshots and the mixed sound are written where the options ask. The close
 // signals end the run through its shutdown at the next flip, as on the desktop.
+// The learner's views take their keys from the script too. A pause holds the shown frame
+// while the keys that follow are taken one by one, without waiting for their flip (no flip
+// comes while paused): N lets one flip through, P resumes, and a script that runs out of
+// keys resumes. The virtual clock moves only at flips, so the program reads the same ticks
+// with or without a pause, and slow motion changes nothing it sees.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include "platform/engine/close_signals.h"
 #include "platform/engine/run_options.h"
 #include "platform/formats/wav.h"
+#include "platform/views/frame_views.h"
 
 namespace stackel {
 
@@ -23,6 +29,7 @@ class HeadlessBackend : public Backend {
   void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
   void Present(const Image& frame, int flipNumber) override;
+  void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) override;
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
@@ -40,6 +47,9 @@ class HeadlessBackend : public Backend {
 
  private:
   void MixUpTo(std::int64_t elapsedMs);
+  void WriteScreenshots(const Image& picture, int flipNumber);
+  // Hands the next scripted key to the views and keeps it for the program.
+  void TakeKey();
 
   Options options_;
   int flips_ = 0;
@@ -53,6 +63,9 @@ class HeadlessBackend : public Backend {
   std::size_t mixedFrames_ = 0;
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
+  views::FrameViews views_;
+  std::deque<InputEvent> taken_;           // keys taken by the views, not yet collected by the program
+  const FrameRecord* composed_ = nullptr;  // the record of the frame being presented
 };
 
 }  // namespace stackel

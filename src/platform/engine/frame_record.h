@@ -1,0 +1,29 @@
+// What the presentation learns of a frame besides its picture: every blit onto the back
+// buffer in the order it was made, with the rectangles asked for, what the blitter drew and
+// the key colour it left out. The runtime hands it to the backend with the finished frame and
+// starts a new one after the flip; views drawn from it never touch the program's surfaces.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/pixels.h"
+#include "platform/raster/blit.h"
+
+namespace stackel {
+
+struct BlitRecord {
+  std::string source;              // the source surface's name
+  const Image* picture = nullptr;  // its pixels; valid while the frame is being presented
+  PixelRect destination;           // as asked
+  PixelRect sourceRect;            // as asked
+  bool drawn = false;              // false when the blitter refused the rectangles
+  std::optional<Pixel> key;        // the key colour left out, when the blit was keyed
+};
+
+struct FrameRecord {
+  std::vector<BlitRecord> blits;  // back to front
+};
+
+}  // namespace stackel

@@ -1,0 +1,76 @@
+// The learner's views of the frame being shown, drawn by the presentation from the frame's
+// record of blits into a picture of their own, never into the program's surfaces:
+//   x-ray     every blit outlined, numbered and named, the ball's clip, the layer order and
+//             the ball's slot in it, the sprites' key-colour pixels made visible;
+//   exploded  each blit on a plane of its own in an oblique stack, back to front;
+//   help      a panel naming the keys.
+// It also keeps the presentation's pause, single step and slow motion, which the backends
+// carry out on their clocks and flips.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/frame_record.h"
+#include "platform/engine/pixels.h"
+#include "platform/raster/text.h"
+
+namespace stackel::views {
+
+enum class View { None, XRay, Exploded };
+
+// "xray", "exploded" or "none"; nothing for another word.
+std::optional<View> ViewNamed(const std::string& name);
+
+// The frame's layers as its blits give them: the backdrop comes first, the ball's blit stands
+// among the layers drawn over it, and the ball's depth is how many of them still follow it.
+struct LayerOrder {
+  std::vector<std::size_t> layers;  // the blits of everything but the ball, back to front
+  std::optional<std::size_t> ball;  // the ball's blit
+  std::optional<int> stackel;       // layers drawn after the ball
+};
+LayerOrder ReadLayers(const FrameRecord& record);
+
+// Where the ball would have landed had the screen's edges not cut it: what the clip took off
+// the bitmap it took off the screen too, unscaled.
+PixelRect Unclipped(const BlitRecord& ball);
+
+class FrameViews {
+ public:
+  explicit FrameViews(View start = View::None);
+  ~FrameViews();
+  FrameViews(const FrameViews&) = delete;
+  FrameViews& operator=(const FrameViews&) = delete;
+
+  // Acts on one of the presentation's keys (x, e, p, n, s, h in either case); false for any
+  // other. The key still goes to the program as well.
+  bool OnKey(int code);
+
+  View view() const { return view_; }
+  bool Paused() const { return paused_; }
+  bool Slow() const { return slow_; }
+  // How many real microseconds make one of the program's: 0 while paused, 4 in slow motion.
+  int ClockDivisor() const { return paused_ ? 0 : (slow_ ? 4 : 1); }
+  // While paused: true once for each frame step asked for, which lets one flip through.
+  bool TakeStep();
+  // Ends a pause (a headless script that runs out of keys, a close request).
+  void Resume();
+
+  // The picture to show for this frame: the frame itself while no view and no panel is on,
+  // otherwise a picture of the views' own. Valid until the next call.
+  const Image& Compose(const Image& frame, const FrameRecord& record);
+
+ private:
+  struct Drawing;
+  View view_;
+  bool help_ = false;
+  bool paused_ = false;
+  bool slow_ = false;
+  int steps_ = 0;
+  std::unique_ptr<Drawing> drawing_;
+};
+
+}  // namespace stackel::views

@@ -1,0 +1,73 @@
+#include "platform/views/overlay.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace stackel::views {
+
+PixelRect ClipTo(const Image& picture, PixelRect rect) {
+  rect.left = std::max(rect.left, 0);
+  rect.top = std::max(rect.top, 0);
+  rect.right = std::min(rect.right, picture.width);
+  rect.bottom = std::min(rect.bottom, picture.height);
+  if (rect.right < rect.left) rect.right = rect.left;
+  if (rect.bottom < rect.top) rect.bottom = rect.top;
+  return rect;
+}
+
+void FillBlend(Image& picture, PixelRect rect, Pixel colour, int alpha) {
+  rect = ClipTo(picture, rect);
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    Pixel* row = picture.Row(y);
+    for (int x = rect.left; x < rect.right; ++x) row[x] = Blend(row[x], colour, alpha);
+  }
+}
+
+void Outline(Image& picture, PixelRect rect, Pixel colour, int thickness) {
+  for (int t = 0; t < thickness; ++t) {
+    PixelRect r{rect.left + t, rect.top + t, rect.right - t, rect.bottom - t};
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    FillBlend(picture, {r.left, r.top, r.right, r.top + 1}, colour, 256);
+    FillBlend(picture, {r.left, r.bottom - 1, r.right, r.bottom}, colour, 256);
+    FillBlend(picture, {r.left, r.top, r.left + 1, r.bottom}, colour, 256);
+    FillBlend(picture, {r.right - 1, r.top, r.right, r.bottom}, colour, 256);
+  }
+}
+
+void Line(Image& picture, int x0, int y0, int x1, int y1, Pixel colour) {
+  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    if (x0 >= 0 && y0 >= 0 && x0 < picture.width && y0 < picture.height) picture.At(x0, y0) = colour;
+    if (x0 == x1 && y0 == y1) return;
+    int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x0 += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y0 += sy;
+    }
+  }
+}
+
+void Label(Image& picture, TextRenderer& text, int x, int y, const std::string& words, Pixel colour) {
+  text.Draw(picture, x + 1, y + 1, words, LabelFont(), 0x000000);
+  text.Draw(picture, x, y, words, LabelFont(), colour);
+}
+
+const FontSpec& LabelFont() {
+  static const FontSpec font{"DejaVu Sans", 8, true, false, false};
+  return font;
+}
+
+Pixel BlitColour(std::size_t index) {
+  static constexpr std::array<Pixel, 8> kColours = {0xFFFFFF, 0xFF9F1C, 0x2EC4FF, 0xB8F04A,
+                                                    0xFF4FD8, 0xFFE14D, 0x9F8CFF, 0x4DFFC3};
+  return kColours[index % kColours.size()];
+}
+
+}  // namespace stackel::views

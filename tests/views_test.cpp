@@ -1,0 +1,231 @@
+// The learner's views: the ball's depth read back from the frame's blit order, the ball's
+// rectangle before the clip, the presentation's clock under pause, step and slow motion, and
+// whole headless runs showing that the views leave the program's trace and sound alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/views/frame_views.h"
+#include "platform/views/presentation_clock.h"
+#include "support/trace_reader.h"
+
+namespace stackel {
+namespace {
+
+using testing::ReadTrace;
+using testing::TraceRecord;
+using views::FrameViews;
+using views::PresentationClock;
+
+BlitRecord BlitOf(const std::string& source) { return BlitRecord{source, nullptr, {}, {}, true, {}}; }
+
+FrameRecord FrameOf(const std::vector<std::string>& sources) {
+  FrameRecord record;
+  for (const auto& source : sources) record.blits.push_back(BlitOf(source));
+  return record;
+}
+
+TEST(FrameLayers, TheBallsPlaceInTheBlitOrderGivesStackel) {
+  struct Case {
+    std::vector<std::string> blits;
+    std::optional<std::size_t> ball;
+    std::optional<int> stackel;
+  };
+  const Case cases[] = {
+      {{"background.bmp", "ball3.bmp", "rocks.bmp", "sign.bmp", "babe0.bmp"}, 1, 3},
+      {{"background.bmp", "rocks.bmp", "ball0.bmp", "sign.bmp", "babe0.bmp"}, 2, 2},
+      {{"background.bmp", "rocks.bmp", "sign.bmp", "ball14.bmp", "babe21.bmp"}, 3, 1},
+      {{"background.bmp", "rocks.bmp", "sign.bmp", "babe7.bmp", "ball1.bmp"}, 4, 0},
+      // A Stackel outside 0..3 draws no ball; the title screens draw one picture.
+      {{"background.bmp", "rocks.bmp", "sign.bmp", "babe7.bmp"}, std::nullopt, std::nullopt},
+      {{"splash.bmp"}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const views::LayerOrder order = views::ReadLayers(FrameOf(c.blits));
+    EXPECT_EQ(order.ball, c.ball) << c.blits.size() << " blits";
+    EXPECT_EQ(order.stackel, c.stackel) << c.blits.size() << " blits";
+    EXPECT_EQ(order.layers.size(), c.blits.size() - (c.ball ? 1 : 0));
+  }
+}
+
+TEST(FrameLayers, TheBallBeforeTheClipGetsBackWhatTheEdgesCut) {
+  // The ball's bitmap is 100 x 100, drawn 80 x 80; what the clip cut it took off both the
+  // screen and the bitmap.
+  const Image bitmap(100, 100);
+  struct Case {
+    const char* what;
+    PixelRect destination, source, whole;
+  };
+  const Case cases[] = {
+      {"whole", {300, 200, 380, 280}, {0, 0, 100, 100}, {300, 200, 380, 280}},
+      {"left", {0, 200, 68, 280}, {12, 0, 100, 100}, {-12, 200, 68, 280}},
+      {"top", {300, 0, 380, 50}, {0, 30, 100, 100}, {300, -30, 380, 50}},
+      {"right", {600, 200, 640, 280}, {0, 0, 60, 100}, {600, 200, 680, 280}},
+      {"bottom", {300, 414, 380, 480}, {0, 0, 100, 86}, {300, 414, 380, 494}},
+  };
+  for (const Case& c : cases) {
+    const BlitRecord ball{"ball0.bmp", &bitmap, c.destination, c.source, true, {}};
+    const PixelRect whole = views::Unclipped(ball);
+    EXPECT_EQ((std::vector<int>{whole.left, whole.top, whole.right, whole.bottom}),
+              (std::vector<int>{c.whole.left, c.whole.top, c.whole.right, c.whole.bottom}))
+        << c.what;
+  }
+}
+
+TEST(PresentationClockTest, PauseHoldsAStepMovesOneFrameSlowMotionRunsAQuarter) {
+  PresentationClock clock(1'000'000);
+  EXPECT_EQ(clock.ProgramUs(1'500'000), 1'500'000);  // unpaused it is the real clock
+  clock.SetRate(0, 1'500'000);                       // paused
+  EXPECT_EQ(clock.ProgramUs(9'000'000), 1'500'000);
+  clock.Advance(16'666);  // one frame stepped
+  EXPECT_EQ(clock.ProgramUs(9'000'000), 1'516'666);
+  clock.SetRate(1, 9'000'000);  // resumed: no jump, then real speed again
+  EXPECT_EQ(clock.ProgramUs(9'000'000), 1'516'666);
+  EXPECT_EQ(clock.ProgramUs(9'100'000), 1'616'666);
+  clock.SetRate(4, 9'100'000);  // slow motion
+  EXPECT_EQ(clock.ProgramUs(9'500'000), 1'716'666);
+  clock.SetRate(4, 9'500'000);  // asking again for the same rate changes nothing
+  EXPECT_EQ(clock.ProgramUs(9'900'000), 1'816'666);
+}
+
+TEST(FrameViewsKeys, TogglesPausesAndStepsOneFlipPerKey) {
+  FrameViews views;
+  const Image frame(4, 4, 0x123456);
+  const FrameRecord none;
+  EXPECT_EQ(&views.Compose(frame, none), &frame);  // nothing on: the frame itself is shown
+  EXPECT_FALSE(views.OnKey(' '));
+  EXPECT_FALSE(views.OnKey('q'));
+
+  EXPECT_TRUE(views.OnKey('N'));  // a step asked for while running is not kept
+  EXPECT_TRUE(views.OnKey('p'));
+  EXPECT_TRUE(views.Paused());
+  EXPECT_EQ(views.ClockDivisor(), 0);
+  EXPECT_FALSE(views.TakeStep());
+  views.OnKey('n');
+  views.OnKey('n');
+  EXPECT_TRUE(views.TakeStep());
+  EXPECT_TRUE(views.TakeStep());
+  EXPECT_FALSE(views.TakeStep());
+  views.OnKey('n');
+  views.OnKey('P');  // resuming forgets the steps not taken
+  EXPECT_FALSE(views.Paused());
+  EXPECT_FALSE(views.TakeStep());
+
+  views.OnKey('s');
+  EXPECT_EQ(views.ClockDivisor(), 4);
+  views.OnKey('S');
+  EXPECT_EQ(views.ClockDivisor(), 1);
+
+  views.OnKey('X');
+  EXPECT_EQ(views.view(), views::View::XRay);
+  views.OnKey('e');  // one view at a time
+  EXPECT_EQ(views.view(), views::View::Exploded);
+  views.OnKey('E');
+  EXPECT_EQ(views.view(), views::View::None);
+}
+
+// ---------------------------------------------------------------- whole runs
+
+// Flip 1300 is well into the scene for seed 1; three clicks on her bikini bottoms move the
+// ball through the layers while the views are on.
+constexpr int kFrames = 1760;
+const char* const kClicks = " --click 1600:235,334 --click 1700:235,334";
+const std::set<std::int64_t> kViewKeys = {'x', 'X', 'e', 'E', 'p', 'P', 'n', 'N', 's', 'S', 'h', 'H'};
+
+std::string Key(int flip, char key) { return " --key " + std::to_string(flip) + ":" + std::to_string(+key); }
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const std::string bytes = Bytes(a);
+  return !bytes.empty() && bytes == Bytes(b);
+}
+
+struct HeadlessRun {
+  std::string dir;
+  int status = -1;
+  HeadlessRun(const std::string& name, const std::string& keys, const std::string& screenshots) {
+    dir = ::testing::TempDir() + "/views_" + name;
+    std::string command = "mkdir -p " + dir + " && " + std::string(STACKEL_EXECUTABLE) +
+                          " --headless --seed 1 --frames " + std::to_string(kFrames) + " --trace " + dir +
+                          "/trace.jsonl --audio-out " + dir + "/sound.wav" + kClicks + keys;
+    for (int flip : {1401, 1402, 1403, 1500, 1700}) {
+      if (screenshots.find(std::to_string(flip)) == std::string::npos) continue;
+      command += " --screenshot " + std::to_string(flip) + ":" + Shot(flip);
+    }
+    status = std::system(command.c_str());
+  }
+  std::string Shot(int flip) const { return dir + "/" + std::to_string(flip) + ".png"; }
+  // The trace without the KeyPress records of the views' keys.
+  std::vector<std::string> TraceWithoutViewKeys(int& keyPresses) const {
+    std::vector<std::string> lines;
+    keyPresses = 0;
+    for (const TraceRecord& r : ReadTrace(dir + "/trace.jsonl")) {
+      if (r.op() == "KeyPress" && kViewKeys.count(r.Int("code")) != 0) {
+        ++keyPresses;
+        continue;
+      }
+      lines.push_back(r.line());
+    }
+    return lines;
+  }
+};
+
+TEST(ViewsRun, TheTraceAndTheSoundAreTheSameWithTheViewsToggledAndPaused) {
+  // X-ray on; a pause during which the exploded view, help and two steps come; slow motion
+  // on and off; X-ray off by its capital; the space bar's neighbours are left alone.
+  const std::string keys = Key(1300, 'x') + Key(1400, 'p') + Key(1400, 'e') + Key(1400, 'n') +
+                           Key(1400, 'h') + Key(1400, 'n') + Key(1400, 'H') + Key(1400, 'p') +
+                           Key(1450, 's') + Key(1550, 'S') + Key(1650, 'e') + Key(1650, 'X') + Key(1651, 'X');
+  const HeadlessRun viewed("viewed", keys, "1500 1700");
+  const HeadlessRun plain("plain", "", "1500 1700");
+  ASSERT_EQ(viewed.status, 0);
+  ASSERT_EQ(plain.status, 0);
+
+  int viewKeys = 0, none = 0;
+  const auto viewedTrace = viewed.TraceWithoutViewKeys(viewKeys);
+  const auto plainTrace = plain.TraceWithoutViewKeys(none);
+  EXPECT_EQ(viewKeys, 13);  // every key still reached KeyPress
+  EXPECT_EQ(none, 0);
+  ASSERT_EQ(viewedTrace.size(), plainTrace.size());
+  for (std::size_t i = 0; i < plainTrace.size(); ++i) {
+    ASSERT_EQ(viewedTrace[i], plainTrace[i]) << "record " << i;
+  }
+  EXPECT_TRUE(SameFile(viewed.dir + "/sound.wav", plain.dir + "/sound.wav"));
+  // At flip 1500 the x-ray was on; by 1700 every view was off again and the picture is the
+  // program's own.
+  EXPECT_FALSE(SameFile(viewed.Shot(1500), plain.Shot(1500)));
+  EXPECT_TRUE(SameFile(viewed.Shot(1700), plain.Shot(1700)));
+}
+
+TEST(ViewsRun, APauseHoldsTheShownFlipAndEachStepLetsOneThrough) {
+  // Paused after flip 1400: 1401 is shown and held; N lets 1402 through, which is held while
+  // the x-ray comes on (its screenshot is written again), N lets 1403 through, P resumes.
+  // Beside it the same pause and steps without the x-ray: the held frames show a paused
+  // tag in both, so only the x-ray tells them apart, and only from 1402 on.
+  const std::string xray = Key(1400, 'p') + Key(1400, 'n') + Key(1400, 'x') + Key(1400, 'n') + Key(1400, 'p');
+  const std::string steps = Key(1400, 'p') + Key(1400, 'n') + Key(1400, 'n') + Key(1400, 'p');
+  const HeadlessRun stepped("stepped", xray, "1401 1402 1403");
+  const HeadlessRun onlySteps("only_steps", steps, "1401 1402 1403");
+  const HeadlessRun plain("plain_steps", "", "");
+  ASSERT_EQ(stepped.status, 0);
+  ASSERT_EQ(onlySteps.status, 0);
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_TRUE(SameFile(stepped.Shot(1401), onlySteps.Shot(1401)));
+  EXPECT_FALSE(SameFile(stepped.Shot(1402), onlySteps.Shot(1402)));
+  EXPECT_FALSE(SameFile(stepped.Shot(1403), onlySteps.Shot(1403)));
+  int keyPresses = 0, none = 0;
+  EXPECT_TRUE(stepped.TraceWithoutViewKeys(keyPresses) == plain.TraceWithoutViewKeys(none));
+  EXPECT_EQ(keyPresses, 5);
+}
+
+}  // namespace
+}  // namespace stackel
