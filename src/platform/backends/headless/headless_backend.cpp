@@ -28,6 +28,7 @@ void HeadlessBackend::Present(const Image& frame, int flipNumber) {
   for (const auto& shot : options_.screenshots) {
     if (shot.flip == flipNumber) WritePng(shot.path, frame);
   }
+  if (options_.recording) Record(frame, flipNumber);
   if (mixer_) MixUpTo(static_cast<std::int64_t>(flips_) * 1000 / options_.refresh);
 }
 
@@ -69,6 +70,22 @@ void HeadlessBackend::MixUpTo(std::int64_t elapsedMs) {
     mixer_->Mix(mixed_.data() + start, frames);
   }
   mixedFrames_ = target;
+}
+
+void HeadlessBackend::Record(const Image& frame, int flipNumber) {
+  const ScheduledRecording& wanted = *options_.recording;
+  if (recorded_ || flipNumber < wanted.from || flipNumber > wanted.to) return;
+  if (!recording_) {
+    recording_ = std::make_unique<WebpRecording>(wanted.path, frame.width, frame.height, options_.refresh);
+  }
+  recording_->Add(frame);
+  if (flipNumber == wanted.to) {
+    // Written once, when its last flip is shown (like a screenshot, never for a run that
+    // ends before); the recorder goes with its frames even when writing fails.
+    recorded_ = true;
+    std::unique_ptr<WebpRecording> recording = std::move(recording_);
+    recording->Write();
+  }
 }
 
 void HeadlessBackend::Finish() {

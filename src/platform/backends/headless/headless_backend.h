@@ -1,12 +1,14 @@
 // The headless backend: no window and no sound device. A virtual display refreshes every
 // 1000 / HZ ms from the start tick; each flip advances the virtual clock to the next refresh,
 // so a run gives the same trace on any machine. Scripted key presses and clicks wait for
-// their flip; screenshots and the mixed sound are written where the options ask.
+// their flip; screenshots, the recording and the mixed sound are written where the options ask.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/backends/headless/webp_recording.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/run_options.h"
 
@@ -38,6 +40,7 @@ class HeadlessBackend : public Backend {
 
  private:
   void MixUpTo(std::int64_t elapsedMs);
+  void Record(const Image& frame, int flipNumber);
 
   Options options_;
   int flips_ = 0;
@@ -50,6 +53,8 @@ class HeadlessBackend : public Backend {
   std::size_t mixedFrames_ = 0;
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
+  std::unique_ptr<WebpRecording> recording_;  // from the first recorded flip until the last
+  bool recorded_ = false;
 };
 
 }  // namespace stackel
