@@ -117,7 +117,9 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string&, const std::string& value) {
        o.audioOut = NonEmpty(value, "--audio-out needs a file name");
      }},
-    {"--assets", "", "DIR", "read the pictures and sounds from DIR instead of the\nprogram's own directory",
+    {"--assets", "", "DIR",
+     "read the pictures and sounds from DIR (default: beside\nthe program, else PREFIX/share/stackel for "
+     "PREFIX/bin)",
      false, [](Options& o, const std::string&, const std::string& value) { o.assetDir = value; }},
     {"--help", "-h", "", "", false,
      [](Options& o, const std::string&, const std::string&) { o.help = true; }},
