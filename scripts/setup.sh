@@ -4,16 +4,17 @@
 #   run  - what building and running the demo needs
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
 #          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
-#          benchmark, clang-format, clang-tidy and shellcheck for the lint)
+#          benchmark, clang-format, clang-tidy and shellcheck for the lint, dpkg-dev, lintian,
+#          desktop-file-utils, groff and man-db for the package's checks)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 profile="${1:-run}"
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
-          libpng-dev libgtest-dev fonts-dejavu-core fonts-liberation)
+          libpng-dev libwebp-dev libgtest-dev fonts-dejavu-core fonts-liberation)
 if [[ "$profile" == test ]]; then
   packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev time
-            clang-format clang-tidy shellcheck)
+            clang-format clang-tidy shellcheck dpkg-dev lintian desktop-file-utils groff man-db)
 fi
 
 missing=()
