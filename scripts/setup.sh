@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that stackel needs (only those missing; with sudo when not
-# root) and builds it into build/. Usage: scripts/setup.sh [run|test]
+# root) and builds it into build/. Usage: scripts/setup.sh [run|test|docs]
 #   run  - what building and running the demo needs
+#   docs - that, plus ImageMagick for the README's pictures (scripts/make-docs-pictures.sh)
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
 #          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
 #          benchmark, clang-format, clang-tidy and shellcheck for the lint, dpkg-dev, lintian,
@@ -16,6 +17,7 @@ if [[ "$profile" == test ]]; then
   packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev time
             clang-format clang-tidy shellcheck dpkg-dev lintian desktop-file-utils groff man-db)
 fi
+if [[ "$profile" == docs ]]; then packages+=(imagemagick); fi
 
 missing=()
 for p in "${packages[@]}"; do
