@@ -106,7 +106,12 @@ class Recording : public ::testing::TestWithParam<Range> {};
 
 // The range spans the end of the title screen and the start of the scene, where every flip
 // shows something new; a second refresh rate checks that frames keep the display's pace.
-INSTANTIATE_TEST_SUITE_P(Ranges, Recording, ::testing::Values(Range{60, 1190, 1260}, Range{75, 1195, 1230}));
+INSTANTIATE_TEST_SUITE_P(Ranges, Recording, ::testing::Values(Range{60, 1190, 1260}, Range{75, 1195, 1230}),
+                         [](const ::testing::TestParamInfo<Range>& param) {
+                           return "Flips" + std::to_string(param.param.from) + "To" +
+                                  std::to_string(param.param.to) + "At" +
+                                  std::to_string(param.param.refresh) + "Hz";
+                         });
 
 TEST_P(Recording, EachMomentShowsTheFlipOnTheDisplayThenAndTheWholeLastsTheRange) {
   const Range range = GetParam();
