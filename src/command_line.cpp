@@ -96,11 +96,32 @@ const OptionSpec kOptions[] = {
        if (flip == 0) throw UsageError("--screenshot takes a flip from 1, not 0");
        o.screenshots.push_back({flip, NonEmpty(path, "--screenshot needs a file name after F:")});
      }},
+    {"--record", "", "FROM-TO:FILE", "headless: write the pictures of flips FROM to TO as an\nanimated WebP",
+     true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       auto colon = value.find(':');
+       std::string range = value.substr(0, colon);
+       auto dash = range.find('-');
+       if (colon == std::string::npos || dash == std::string::npos) {
+         throw UsageError(option + " takes FROM-TO:FILE, not '" + value + "'");
+       }
+       const int most = std::numeric_limits<int>::max();
+       ScheduledRecording recording;
+       recording.from = static_cast<int>(ParseInteger(range.substr(0, dash), option, 1, most));
+       recording.to = static_cast<int>(ParseInteger(range.substr(dash + 1), option, 1, most));
+       if (recording.to < recording.from) {
+         throw UsageError(option + " takes FROM-TO with FROM <= TO, not '" + range + "'");
+       }
+       recording.path = NonEmpty(value.substr(colon + 1), "--record needs a file name after FROM-TO:");
+       o.recording = recording;
+     }},
     {"--audio-out", "", "FILE", "headless: write the mixed sound as a 16-bit stereo WAV", true,
      [](Options& o, const std::string&, const std::string& value) {
        o.audioOut = NonEmpty(value, "--audio-out needs a file name");
      }},
-    {"--assets", "", "DIR", "read the pictures and sounds from DIR instead of the\nprogram's own directory",
+    {"--assets", "", "DIR",
+     "read the pictures and sounds from DIR (default: beside\nthe program, else PREFIX/share/stackel for "
+     "PREFIX/bin)",
      false,
      [](Options& o, const std::string&, const std::string& value) {
        o.assetDir = NonEmpty(value, "--assets needs a directory name");

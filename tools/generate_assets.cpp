@@ -1,7 +1,8 @@
-// The asset generator: writes the program's 41 pictures and 7 sounds into a directory, or
-// lays the pictures of a directory out on a contact sheet.
+// The asset generator: writes the program's 41 pictures and 7 sounds into a directory, lays
+// the pictures of a directory out on a contact sheet, or writes the program's icons.
 //   generate_assets OUTPUT_DIR
 //   generate_assets --contact-sheet SHEET.png ASSET_DIR
+//   generate_assets --icons THEME_DIR
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +10,7 @@
 #include "asset_list.h"
 #include "babe_art.h"
 #include "contact_sheet.h"
+#include "icons.h"
 #include "scenery_art.h"
 
 namespace {
@@ -34,10 +36,13 @@ int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--contact-sheet" && argc == 4) {
       assets::WriteContactSheet(argv[3], argv[2]);
+    } else if (first == "--icons" && argc == 3) {
+      assets::WriteIcons(argv[2]);
     } else if (argc == 2 && !first.empty() && first[0] != '-') {
       GenerateAll(first);
     } else {
-      std::fprintf(stderr, "usage: %s OUTPUT_DIR | --contact-sheet SHEET.png ASSET_DIR\n", argv[0]);
+      std::fprintf(stderr, "usage: %s OUTPUT_DIR | --contact-sheet SHEET.png ASSET_DIR | --icons THEME_DIR\n",
+                   argv[0]);
       return 2;
     }
   } catch (const std::exception& failure) {

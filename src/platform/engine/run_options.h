@@ -21,6 +21,11 @@ struct ScheduledScreenshot {
   int flip = 0;
   std::string path;
 };
+// The pictures of flips from to to, both included, as one animation.
+struct ScheduledRecording {
+  int from = 0, to = 0;
+  std::string path;
+};
 
 struct Options {
   bool window = false;
@@ -33,6 +38,7 @@ struct Options {
   std::vector<ScriptedKey> keys;
   std::vector<ScriptedClick> clicks;
   std::vector<ScheduledScreenshot> screenshots;
+  std::optional<ScheduledRecording> recording;
   std::string audioOut;
   bool help = false;
   bool version = false;

@@ -1,5 +1,5 @@
 // The run-time services: tick counter, random numbers, message processing, the program's
-// directory and its end, and the flip that every frame passes through.
+// files' folder and its end, and the flip that every frame passes through.
 #include "platform/engine/runtime.h"
 
 #include <unistd.h>
@@ -71,16 +71,38 @@ void Runtime::DoEvents() {
   }
 }
 
+namespace {
+
+// A folder holds the program's pictures and sounds when the backdrop, which every run loads,
+// is there.
+bool HoldsProgramFiles(const std::filesystem::path& dir) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(dir / "background.bmp", error);
+}
+
+}  // namespace
+
 std::string Runtime::AppPath() const {
   if (!options_.assetDir.empty()) {
     std::string dir = options_.assetDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir, error)) {
+      throw Failure("--assets " + options_.assetDir + ": no such folder");
+    }
     return dir;
   }
   std::error_code error;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return ".";
-  return exe.parent_path().string();
+  // Beside the executable, as in the build folder, or in the share folder of the prefix it
+  // is installed in (PREFIX/bin/stackel reads PREFIX/share/stackel).
+  const std::filesystem::path beside = exe.parent_path();
+  if (HoldsProgramFiles(beside)) return beside.string();
+  const std::filesystem::path installed = (beside / ".." / "share" / "stackel").lexically_normal();
+  if (HoldsProgramFiles(installed)) return installed.string();
+  throw Failure("cannot find the pictures and sounds beside " + exe.string() + " or in " +
+                installed.string() + " (--assets DIR names their folder)");
 }
 
 void Runtime::End(int code) {

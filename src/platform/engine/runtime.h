@@ -54,7 +54,9 @@ class Runtime {
   // DoEvents: processes pending window messages, handing key presses and clicks to the
   // window in the order they came.
   void DoEvents();
-  // App.Path: the program's own directory, without a trailing separator.
+  // App.Path: the folder of the program's pictures and sounds, without a trailing separator:
+  // --assets, else beside the executable, else PREFIX/share/stackel for PREFIX/bin/stackel.
+  // Fails, naming where it looked, when there is no such folder.
   std::string AppPath() const;
   // Ends the program at once: writes the End record and unwinds to main.
   [[noreturn]] void End(int code);

@@ -34,7 +34,10 @@ void HeadlessBackend::Present(const Image& frame, int flipNumber) {
   const FrameRecord& record = composed_ != nullptr ? *composed_ : kNoRecord;
   flips_ = flipNumber;
   shown_ = &frame;
-  WriteScreenshots(views_.Compose(frame, record), flipNumber);
+  // What a viewer would see: the frame, with a view over it when one is on.
+  const Image& shown = views_.Compose(frame, record);
+  WriteScreenshots(shown, flipNumber);
+  if (options_.recording) Record(shown, flipNumber);
   if (mixer_) MixUpTo(static_cast<std::int64_t>(flips_) * 1000 / options_.refresh);
   // Held: the keys that follow change the views of this frame, whose screenshots are
   // written again, until a step or the end of the pause.
@@ -102,6 +105,22 @@ void HeadlessBackend::MixUpTo(std::int64_t elapsedMs) {
   mixer_->Mix(scratch_.data(), frames);
   mixedFrames_ = target;
   if (recording_) recording_->Append(scratch_.data(), frames);
+}
+
+void HeadlessBackend::Record(const Image& frame, int flipNumber) {
+  const ScheduledRecording& wanted = *options_.recording;
+  if (animationWritten_ || flipNumber < wanted.from || flipNumber > wanted.to) return;
+  if (!animation_) {
+    animation_ = std::make_unique<WebpRecording>(wanted.path, frame.width, frame.height, options_.refresh);
+  }
+  animation_->Add(frame);
+  if (flipNumber == wanted.to) {
+    // Written once, when its last flip is shown (like a screenshot, never for a run that
+    // ends before); the recorder goes with its frames even when writing fails.
+    animationWritten_ = true;
+    std::unique_ptr<WebpRecording> animation = std::move(animation_);
+    animation->Write();
+  }
 }
 
 void HeadlessBackend::Finish() {

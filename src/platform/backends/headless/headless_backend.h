@@ -1,19 +1,19 @@
 // The headless backend: no window and no sound device. A virtual display refreshes every
 // 1000 / HZ ms from the start tick; each flip advances the virtual clock to the next refresh,
 // so a run gives the same trace on any machine. Scripted key presses and clicks wait for
-// their flip; screenshots and the mixed sound are written where the options ask. The close
-// signals end the run through its shutdown at the next flip, as on the desktop.
-// The learner's views take their keys from the script too. A pause holds the shown frame
-// while the keys that follow are taken one by one, without waiting for their flip (no flip
-// comes while paused): N lets one flip through, P resumes, and a script that runs out of
-// keys resumes. The virtual clock moves only at flips, so the program reads the same ticks
-// with or without a pause, and slow motion changes nothing it sees.
+// their flip; screenshots, the recorded animation and the mixed sound are written where the options ask. The
+// close signals end the run through its shutdown at the next flip, as on the desktop. The learner's views
+// take their keys from the script too. A pause holds the shown frame while the keys that follow are taken one
+// by one, without waiting for their flip (no flip comes while paused): N lets one flip through, P resumes,
+// and a script that runs out of keys resumes. The virtual clock moves only at flips, so the program reads the
+// same ticks with or without a pause, and slow motion changes nothing it sees.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/backends/headless/webp_recording.h"
 #include "platform/engine/backend.h"
 #include "platform/engine/close_signals.h"
 #include "platform/engine/run_options.h"
@@ -50,6 +50,7 @@ class HeadlessBackend : public Backend {
   void WriteScreenshots(const Image& picture, int flipNumber);
   // Hands the next scripted key to the views and keeps it for the program.
   void TakeKey();
+  void Record(const Image& frame, int flipNumber);
 
   Options options_;
   int flips_ = 0;
@@ -64,8 +65,10 @@ class HeadlessBackend : public Backend {
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
   views::FrameViews views_;
-  std::deque<InputEvent> taken_;           // keys taken by the views, not yet collected by the program
-  const FrameRecord* composed_ = nullptr;  // the record of the frame being presented
+  std::deque<InputEvent> taken_;              // keys taken by the views, not yet collected by the program
+  const FrameRecord* composed_ = nullptr;     // the record of the frame being presented
+  std::unique_ptr<WebpRecording> animation_;  // --record, from its first flip until its last
+  bool animationWritten_ = false;
 };
 
 }  // namespace stackel

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds stackel if needed (with its set-up) and writes the pictures the README shows, from
+# headless runs and the generator; run it whenever they should change, and commit docs/:
+#   docs/demo.webp           flips 1436 to 1680 of a run, as the display showed them, 60 a
+#                            second: the ball behind her, her catch, the ball behind the rocks,
+#                            a click on her bikini bottoms, the ball behind the sign
+#   docs/scene.png           one frame of the running scene
+#   docs/contact-sheet.png   every generated picture, named (key green shown as a
+#                            checkerboard; the catch poses outline where the ball is drawn
+#                            during their holds), reduced to 256 colours
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh docs
+mkdir -p docs
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The flips belong to seed 1 at the default 60 Hz, read off a run with --trace: the ball flies
+# behind her from flip 1438, she holds it from 1449 to 1470 and throws it; "Stackel =  3"
+# shows from 1523 and the ball passes behind the rocks from 1549; the click after flip 1600
+# lands on the middle of her bikini bottoms (sprite pixels 88..162 x 178..210, the babe
+# drawn at screen 110,140) and lowers the layer to 2; the ball passes behind the sign from
+# 1617 to 1652.
+echo "==> Recording the animation (headless)"
+build/stackel --headless --seed 1 --frames 1680 --click 1600:235,334 --record 1436-1680:docs/demo.webp
+echo "==> Taking a screenshot of the scene (headless)"
+build/stackel --headless --seed 4 --frames 1390 --screenshot 1390:docs/scene.png
+echo "==> Laying out the contact sheet"
+build/tools/generate_assets --contact-sheet "$work/contact-sheet.png" build
+convert "$work/contact-sheet.png" -strip -dither FloydSteinberg -colors 256 PNG8:docs/contact-sheet.png
+ls -l docs/demo.webp docs/scene.png docs/contact-sheet.png

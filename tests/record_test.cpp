@@ -1,0 +1,189 @@
+// The recording of a headless run: each frame of the animated WebP shows what the display
+// showed at that moment (the same picture as a screenshot of that flip, up to lossy coding),
+// the frames together last exactly the range's refreshes, and a malformed range, a file that
+// cannot be written or a run that ends too soon never leave a file behind.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <webp/demux.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/fixture_assets.h"
+
+namespace stackel::testing {
+namespace {
+
+struct Rgba {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+Rgba ReadPng(const std::string& path) {
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&read, path.c_str())) throw std::runtime_error(read.message);
+  read.format = PNG_FORMAT_RGBA;
+  Rgba image{static_cast<int>(read.width), static_cast<int>(read.height), {}};
+  image.bytes.resize(PNG_IMAGE_SIZE(read));
+  if (!png_image_finish_read(&read, nullptr, image.bytes.data(), 0, nullptr))
+    throw std::runtime_error(read.message);
+  return image;
+}
+
+// The decoded animation: the canvas after each frame and the time, in ms, at which it ends.
+struct Animation {
+  int width = 0, height = 0;
+  std::vector<Rgba> frames;
+  std::vector<int> endsMs;
+
+  // The picture shown at `ms` from the start.
+  const Rgba& At(int ms) const {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (ms < endsMs[i]) return frames[i];
+    }
+    throw std::runtime_error("no frame at " + std::to_string(ms) + " ms");
+  }
+};
+
+Animation ReadWebp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WebPData data{bytes.data(), bytes.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (decoder == nullptr) throw std::runtime_error(path + " is no animated WebP");
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  Animation animation;
+  animation.width = static_cast<int>(info.canvas_width);
+  animation.height = static_cast<int>(info.canvas_height);
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* canvas = nullptr;
+    int ends = 0;
+    if (!WebPAnimDecoderGetNext(decoder, &canvas, &ends)) break;
+    const std::size_t size = static_cast<std::size_t>(animation.width) * animation.height * 4;
+    animation.frames.push_back(
+        {animation.width, animation.height, std::vector<std::uint8_t>(canvas, canvas + size)});
+    animation.endsMs.push_back(ends);
+  }
+  WebPAnimDecoderDelete(decoder);
+  return animation;
+}
+
+// The mean difference of the colour channels, 0 to 255.
+double MeanDifference(const Rgba& a, const Rgba& b) {
+  if (a.bytes.size() != b.bytes.size()) return 255;
+  double sum = 0;
+  std::size_t channels = 0;
+  for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+    if (i % 4 == 3) continue;
+    sum += std::abs(int{a.bytes[i]} - int{b.bytes[i]});
+    ++channels;
+  }
+  return sum / static_cast<double>(channels);
+}
+
+ChildResult RunStackel(const TempDir& dir, std::vector<std::string> args) {
+  std::vector<std::string> all{"--headless", "--seed", "1", "--assets", STACKEL_BINARY_DIR};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunChild(STACKEL_EXECUTABLE, all, dir.File("stderr.txt"));
+}
+
+struct Range {
+  int refresh, from, to;
+};
+
+class Recording : public ::testing::TestWithParam<Range> {};
+
+// The range spans the end of the title screen and the start of the scene, where every flip
+// shows something new; a second refresh rate checks that frames keep the display's pace.
+INSTANTIATE_TEST_SUITE_P(Ranges, Recording, ::testing::Values(Range{60, 1190, 1260}, Range{75, 1195, 1230}),
+                         [](const ::testing::TestParamInfo<Range>& param) {
+                           return "Flips" + std::to_string(param.param.from) + "To" +
+                                  std::to_string(param.param.to) + "At" +
+                                  std::to_string(param.param.refresh) + "Hz";
+                         });
+
+TEST_P(Recording, EachMomentShowsTheFlipOnTheDisplayThenAndTheWholeLastsTheRange) {
+  const Range range = GetParam();
+  TempDir dir;
+  auto shotPath = [&](int flip) { return dir.File(std::to_string(flip) + ".png"); };
+  std::vector<std::string> args{
+      "--refresh", std::to_string(range.refresh),
+      "--frames",  std::to_string(range.to + 5),
+      "--record",  std::to_string(range.from) + "-" + std::to_string(range.to) + ":" + dir.File("run.webp")};
+  for (int flip = range.from; flip <= range.to; ++flip) {
+    args.insert(args.end(), {"--screenshot", std::to_string(flip) + ":" + shotPath(flip)});
+  }
+  ChildResult run = RunStackel(dir, args);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+
+  const Animation animation = ReadWebp(dir.File("run.webp"));
+  EXPECT_EQ(animation.width, 640);
+  EXPECT_EQ(animation.height, 480);
+  const int flips = range.to - range.from + 1;
+  ASSERT_FALSE(animation.endsMs.empty());
+  EXPECT_EQ(animation.endsMs.back(), flips * 1000 / range.refresh)
+      << "frames in the file: " << animation.frames.size();
+  for (int flip : {range.from, range.from + 1, (range.from + range.to) / 2, range.to - 1, range.to}) {
+    SCOPED_TRACE("flip " + std::to_string(flip));
+    const int k = flip - range.from;
+    // The middle of flip k's time on the display, between floor(k * 1000 / HZ) and the next.
+    const Rgba& shown = animation.At((k * 1000 / range.refresh + (k + 1) * 1000 / range.refresh) / 2);
+    const Rgba shot = ReadPng(shotPath(flip));
+    const double own = MeanDifference(shown, shot);
+    EXPECT_LT(own, 8.0);
+    // Closer to its own flip than to a neighbour that looks different: lossy coding keeps
+    // the frames apart and in their places.
+    for (int neighbour : {flip - 1, flip + 1}) {
+      if (neighbour < range.from || neighbour > range.to) continue;
+      const Rgba other = ReadPng(shotPath(neighbour));
+      if (other.bytes == shot.bytes) continue;
+      EXPECT_LT(own, MeanDifference(shown, other)) << "neighbour " << neighbour;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("run.webp.partial")));
+}
+
+TEST(RecordingOption, MalformedRangesEndWithOneLineAndStatus2) {
+  TempDir dir;
+  const std::string file = dir.File("run.webp");
+  for (const std::string& value : {"5-3:" + file, "0-3:" + file, "3:" + file, "3-:" + file, "-3:" + file,
+                                   "a-3:" + file, "1-3x:" + file, std::string("1-3:"), std::string("1-3")}) {
+    SCOPED_TRACE(value);
+    ChildResult run = RunStackel(dir, {"--frames", "5", "--record", value});
+    EXPECT_EQ(run.status, 2);
+    ASSERT_EQ(run.StderrLines().size(), 1u) << run.stderrText;
+    EXPECT_EQ(run.StderrLines()[0].rfind("stackel: --record ", 0), 0u) << run.stderrText;
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+TEST(RecordingOption, AFileThatCannotBeWrittenFailsNamingItAndTheReason) {
+  TempDir dir;
+  const std::string path = dir.File("missing folder/run.webp");
+  ChildResult run = RunStackel(dir, {"--frames", "20", "--record", "5-10:" + path});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(run.StderrLines().size(), 1u) << run.stderrText;
+  EXPECT_EQ(run.StderrLines()[0], "stackel: cannot write " + path + ": No such file or directory");
+}
+
+TEST(RecordingOption, ARunEndingBeforeTheLastFlipWritesNothing) {
+  TempDir dir;
+  ChildResult run = RunStackel(dir, {"--frames", "20", "--record", "10-30:" + dir.File("run.webp")});
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("run.webp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("run.webp.partial")));
+}
+
+}  // namespace
+}  // namespace stackel::testing
