@@ -1,5 +1,6 @@
-// stackel: reads the command line, picks the backend (desktop or headless), and runs the
-// program from its window's Load event to its end. Ending the program unwinds to here.
+// stackel: reads the command line, picks the backend (desktop or headless; in the web build,
+// the page or headless), and runs the program from its window's Load event to its end.
+// Ending the program unwinds to here.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,8 +8,12 @@
 
 #include "command_line.h"
 #include "core/form1.h"
-#include "platform/backends/desktop/desktop_backend.h"
 #include "platform/backends/headless/headless_backend.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/backends/web/web_backend.h"
+#else
+#include "platform/backends/desktop/desktop_backend.h"
+#endif
 #include "platform/engine/runtime.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +35,13 @@ int main(int argc, char** argv) {
   }
 
   try {
+#ifdef __EMSCRIPTEN__
+    auto makeWindowBackend = MakeWebBackend;
+#else
+    auto makeWindowBackend = MakeDesktopBackend;
+#endif
     std::unique_ptr<Backend> backend =
-        options.headless ? std::make_unique<HeadlessBackend>(options) : MakeDesktopBackend(options);
+        options.headless ? std::make_unique<HeadlessBackend>(options) : makeWindowBackend(options);
     Runtime runtime(*backend, options);
     Form1 form(runtime);
     runtime.SetWindow(&form);
