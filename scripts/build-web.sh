@@ -18,7 +18,7 @@ cmake --build build-web/wasm -j"$(nproc)"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/page.js web/unpack.js web/style.css build-web/wasm/stackel.js "$site/"
+cp web/index.html web/page.js web/runner.js web/style.css web/icon.svg build-web/wasm/stackel.js "$site/"
 gzip -9 -n -c build-web/wasm/stackel.wasm >"$site/stackel.wasm.gz"
 
 # The faces the desktop finds for the program's fonts, and the licences they come with.

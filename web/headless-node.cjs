@@ -6,7 +6,7 @@
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const stackelUnpack = require("./unpack.js");
+const { stackelUnpack, stackelMain } = require("./runner.js");
 
 const [site, ...args] = process.argv.slice(2);
 const createStackel = require(path.resolve(site, "stackel.js"));
@@ -32,21 +32,12 @@ createStackel({
   print: (text) => process.stdout.write(text + "\n"),
   printErr: (text) => process.stderr.write(text + "\n"),
   wasmBinary: zlib.gunzipSync(fs.readFileSync(path.resolve(site, "stackel.wasm.gz"))),
-  onExit: (code) => finish(code),
-}).then((module) => {
+}).then(async (module) => {
   stackelUnpack(module.FS, zlib.gunzipSync(fs.readFileSync(path.resolve(site, "assets.gz"))));
   module.FS.mkdir("/out");
-  globalThis.stackelModule = module;
-  module.callMain(moduleArgs);
-});
-
-let finished = false;
-function finish(code) {
-  if (finished) return;
-  finished = true;
-  const FS = globalThis.stackelModule.FS;
+  const code = await stackelMain(module, moduleArgs);
   for (const { inside, host } of outputs) {
-    if (FS.analyzePath(inside).exists) fs.writeFileSync(host, FS.readFile(inside));
+    if (module.FS.analyzePath(inside).exists) fs.writeFileSync(host, module.FS.readFile(inside));
   }
   process.exitCode = code;
-}
+});

@@ -173,33 +173,26 @@
     input.length = 0;
     page.flips = 0;
     page.exitCode = null;
-    let module = null;
-    const exited = new Promise((resolve) => {
-      createStackel({
-        noInitialRun: true,
-        wasmBinary: wasm,
-        print: (text) => console.log(text),
-        printErr: (text) => console.error(text),
-        onExit: resolve,
-        page: {
-          show,
-          nextRefresh,
-          milliseconds: () => performance.now(),
-          clockSeed: () => (Date.now() ^ Math.floor(performance.now() * 1000)) >>> 0,
-          nextInput: () => input.shift(),
-          startSound: (rate) => startSound(rate, module),
-          stopSound,
-        },
-      }).then((instance) => {
-        module = instance;
-        stackelUnpack(module.FS, pack);
-        module.FS.mkdir("/out");
-        setState("running", headless ? "Running headless…" : "Running");
-        page.readFile = (path) => module.FS.readFile(path);
-        module.callMain(args);
-      });
+    const module = await createStackel({
+      noInitialRun: true,
+      wasmBinary: wasm,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      page: {
+        show,
+        nextRefresh,
+        milliseconds: () => performance.now(),
+        clockSeed: () => (Date.now() ^ Math.floor(performance.now() * 1000)) >>> 0,
+        nextInput: () => input.shift(),
+        startSound: (rate) => startSound(rate, module),
+        stopSound,
+      },
     });
-    const code = await exited;
+    stackelUnpack(module.FS, pack);
+    module.FS.mkdir("/out");
+    page.readFile = (path) => module.FS.readFile(path);
+    setState("running", headless ? "Running headless…" : "Running");
+    const code = await stackelMain(module, args);
     stopSound();
     page.exitCode = code;
     for (const name of module.FS.readdir("/out")) {

@@ -14,10 +14,10 @@ set(STACKEL_WEB_LINK_OPTIONS
     -sENVIRONMENT=web,node
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB
-    -sEXIT_RUNTIME=1
     -sINVOKE_RUN=0
     -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_stackel_web_mix']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','lengthBytesUTF8','stringToUTF8']")
 
 add_subdirectory(src/platform)
 add_subdirectory(src/platform/backends/headless)
