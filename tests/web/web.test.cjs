@@ -65,6 +65,15 @@ async function runPageHeadless(options) {
   }
 }
 
+// The layer before the first click on the target and the one the indicator shows after it.
+// The indicator shows each change; before any, the scene is at its starting layer 1.
+function layersAroundClick(trace) {
+  const click = trace.findIndex((r) => r.op === "Click" && r.hit);
+  const layer = (r) => r && Number(r.text.slice("Stackel =".length));
+  const isIndicator = (r) => r.op === "DrawText" && r.text.startsWith("Stackel =");
+  return [layer(trace.slice(0, click).reverse().find(isIndicator)) ?? 1, layer(trace.slice(click).find(isIndicator))];
+}
+
 function readTrace(file) {
   return fs.readFileSync(file, "utf8").trim().split("\n").map((line) => JSON.parse(line));
 }
@@ -206,6 +215,8 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
     // The cover's click is not the program's: the first input is the click on the target.
     assert.deepEqual(input.map((r) => [r.op, r.x ?? r.code, r.y, r.hit]),
                      [["Click", kTarget.x, kTarget.y, true], ["KeyPress", 32, undefined, undefined]]);
+    const [before, after] = layersAroundClick(trace);
+    assert.equal(after, before - 1, "the click lowers the layer by one");
     assert.deepEqual(trace[trace.length - 1], { op: "End", code: 0 });
     assert.deepEqual(seen.errors, []);
 
@@ -219,7 +230,7 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
 
 test("a tap is a click and the page's control presses the space bar", async () => {
   const { page, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"),
-                                         { hasTouch: true, isMobile: true, viewport: { width: 390, height: 700 }, deviceScaleFactor: 3 });
+                                         { hasTouch: true, viewport: { width: 390, height: 700 }, deviceScaleFactor: 3 });
   try {
     await waitForState(page, "ready");
     await page.tap("#cover");
@@ -230,8 +241,11 @@ test("a tap is a click and the page's control presses the space bar", async () =
     await page.tap("#space");
     await waitForState(page, "ended", 60000);
     const trace = new TextDecoder().decode(Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))));
-    const input = trace.trim().split("\n").map((l) => JSON.parse(l)).filter((r) => r.op === "Click" || r.op === "KeyPress");
+    const records = trace.trim().split("\n").map((l) => JSON.parse(l));
+    const input = records.filter((r) => r.op === "Click" || r.op === "KeyPress");
     assert.deepEqual(input.map((r) => [r.op, r.hit ?? r.code]), [["Click", true], ["KeyPress", 32]]);
+    const [before, after] = layersAroundClick(records);
+    assert.equal(after, before - 1, "the tap lowers the layer by one");
   } finally {
     await close();
   }
