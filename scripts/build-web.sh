@@ -25,7 +25,6 @@ gzip -9 -n -c build-web/wasm/stackel.wasm >"$site/stackel.wasm.gz"
 fonts=(/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf
        /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
        /usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
-       /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
        /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 entries=()
 for f in build/*.bmp build/*.wav; do entries+=("$(basename "$f")=$f"); done

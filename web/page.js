@@ -23,6 +23,8 @@
     state: "loading",      // loading, ready, running, ended, failed
     flips: 0,              // flips shown by the current run
     firstFrameMs: null,    // performance.now() at the first flip shown
+    mainMs: null,          // performance.now() when main was called
+    endMs: null,           // performance.now() when the program ended
     exitCode: null,
     errors: [],
     audioBlocks: 0,        // blocks the sound graph asked for
@@ -192,7 +194,9 @@
     module.FS.mkdir("/out");
     page.readFile = (path) => module.FS.readFile(path);
     setState("running", headless ? "Running headless…" : "Running");
+    page.mainMs = performance.now();
     const code = await stackelMain(module, args);
+    page.endMs = performance.now();
     stopSound();
     page.exitCode = code;
     for (const name of module.FS.readdir("/out")) {

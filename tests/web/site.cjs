@@ -22,8 +22,10 @@ function serveSite() {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream" });
-    response.end(fs.readFileSync(file));
+    const body = fs.readFileSync(file);
+    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
+                              "Content-Length": body.length });
+    response.end(body);
   });
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {

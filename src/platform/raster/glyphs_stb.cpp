@@ -24,7 +24,9 @@ constexpr const char* kFontDir = "/fonts/";
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
 // The faces the desktop finds for the program's names: a name, and the files of its regular
-// and bold faces. Names not listed get the desktop's default face.
+// and bold faces. Names not listed get the desktop's default face when bold (the only way
+// the program asks for them) and Liberation Sans otherwise, so that the page need not carry
+// DejaVu Sans in two weights.
 struct FaceFiles {
   const char* name;
   const char* regular;
@@ -36,7 +38,7 @@ constexpr FaceFiles kFaces[] = {
     {"Arial", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"},
     {"Liberation Sans", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"},
 };
-constexpr FaceFiles kDefaultFace = {"", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+constexpr FaceFiles kDefaultFace = {"", "LiberationSans-Regular.ttf", "DejaVuSans-Bold.ttf"};
 
 struct OpenFace {
   std::vector<unsigned char> data;
