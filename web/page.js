@@ -30,6 +30,7 @@
     audioBlocks: 0,        // blocks the sound graph asked for
     audioPeak: 0,          // the largest sample it was given
     files: {},             // headless: the files the run wrote, by path
+    clockOffsetMs: 0,      // added to the tick counter's clock (tests move it)
   };
   window.stackelPage = page;
 
@@ -183,7 +184,7 @@
       page: {
         show,
         nextRefresh,
-        milliseconds: () => performance.now(),
+        milliseconds: () => performance.now() + page.clockOffsetMs,
         clockSeed: () => (Date.now() ^ Math.floor(performance.now() * 1000)) >>> 0,
         nextInput: () => input.shift(),
         startSound: (rate) => startSound(rate, module),

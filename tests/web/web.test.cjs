@@ -228,6 +228,31 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
   }
 });
 
+// A hidden tab gets no refreshes and its timers are throttled: the program sees a long gap
+// between two readings of the tick counter. Neither that nor the counter's wrap at 2^32
+// (reached after 49.7 days of the clock) may break the run.
+test("a long pause and the tick counter's wrap leave the run going", async () => {
+  const { page, seen, close } = await openPage(fastBrowser);
+  try {
+    await waitForState(page, "ready");
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.flips > 100);
+    // Half a second before the wrap, then ten minutes later.
+    await page.evaluate(() => { window.stackelPage.clockOffsetMs = 2 ** 32 - 500 - performance.now(); });
+    await page.waitForFunction(() => window.stackelPage.flips > 1500, null, { timeout: 30000 });
+    await page.evaluate(() => { window.stackelPage.clockOffsetMs += 10 * 60 * 1000; });
+    const flips = await page.evaluate(() => window.stackelPage.flips);
+    await page.waitForFunction((f) => window.stackelPage.flips > f + 300, flips, { timeout: 30000 });
+    assert.equal(await stateOf(page), "running");
+    await page.keyboard.press("Space");
+    await waitForState(page, "ended", 60000);
+    assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test("a tap is a click and the page's control presses the space bar", async () => {
   const { page, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"),
                                          { hasTouch: true, viewport: { width: 390, height: 700 }, deviceScaleFactor: 3 });
