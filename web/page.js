@@ -39,11 +39,14 @@
     statusLine.textContent = text;
   }
 
-  // --- Loading: the program and the pack, both gzip-compressed, in parallel.
+  // --- Loading: the program and the pack, both gzip-compressed, in parallel. A host that
+  // sends .gz files with Content-Encoding: gzip has the browser unpack them already.
   async function gunzip(url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status}`);
-    const stream = response.body.pipeThrough(new DecompressionStream("gzip"));
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
   const loaded = Promise.all([gunzip("stackel.wasm.gz"), gunzip("assets.gz")]);
