@@ -79,8 +79,9 @@ class StbGlyphs : public GlyphSource {
   Coverage Render(const std::string& text, const FontSpec& font) override {
     const OpenFace& face = Face(FaceFile(font));
     const int points = WholePoints(font.size);
-    const float scale =
-        stbtt_ScaleForMappingEmToPixels(&face.info, static_cast<float>(points * kPixelsPerPoint));
+    // A hinted TrueType face is scaled to a whole number of pixels per em.
+    const float pixelsPerEm = std::round(static_cast<float>(points * kPixelsPerPoint));
+    const float scale = stbtt_ScaleForMappingEmToPixels(&face.info, pixelsPerEm);
     if (text.empty()) return {};
 
     const int ascent = static_cast<int>(std::ceil(static_cast<float>(face.ascent) * scale));
