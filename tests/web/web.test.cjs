@@ -176,12 +176,28 @@ test("headless: the page and node give the native trace and first frame", async 
           if (!same) outside += 1;
         }
       }
-      return { outside, inside, compared, lit, width: a.width, height: a.height };
+      // Inside each box the text's ink, the sum of its channels, is about the native one:
+      // missing text or another size would be far off.
+      const ink = boxes.map((r) => {
+        let web = 0, native = 0;
+        for (let y = Math.max(0, r.top); y < Math.min(a.height, r.bottom); ++y) {
+          for (let x = Math.max(0, r.left); x < Math.min(a.width, Math.ceil(r.right)); ++x) {
+            const i = (y * a.width + x) * 4;
+            web += a.data[i] + a.data[i + 1] + a.data[i + 2];
+            native += b.data[i] + b.data[i + 1] + b.data[i + 2];
+          }
+        }
+        return web / native;
+      });
+      return { outside, inside, compared, lit, ink, width: a.width, height: a.height };
     }, { web: files["/out/shot1.png"].toString("base64"), native: fs.readFileSync(nativeShot).toString("base64"), boxes });
     assert.equal(result.width, 640);
     assert.equal(result.height, 480);
     assert.equal(result.outside, 0, `pixels differing outside the texts' boxes: ${JSON.stringify(result)}`);
     assert.ok(result.lit > 50000, "the comparison covers the splash picture");
+    for (const [i, ratio] of result.ink.entries()) {
+      assert.ok(ratio > 0.8 && ratio < 1.25, `text ${i} has ${ratio} times the native ink`);
+    }
   } finally {
     await close();
   }
