@@ -13,6 +13,9 @@ bash scripts/lint.sh build
 echo "==> Running the tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "==> The web version in a browser"
+bash scripts/test-web.sh
+
 echo "==> Building and running the tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTACKEL_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"

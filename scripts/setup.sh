@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that stackel needs (only those missing; with sudo when not
-# root) and builds it into build/. Usage: scripts/setup.sh [run|test|docs]
+# root) and builds it into build/. Usage: scripts/setup.sh [run|web|docs|test]
 #   run  - what building and running the demo needs (pixman draws the exploded view, libwebp
 #          writes the recorded animations)
+#   web  - that, plus what the web version needs (emscripten, stb_truetype, node, chromium)
 #   docs - that, plus ImageMagick for the README's pictures (scripts/make-docs-pictures.sh)
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
 #          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
 #          benchmark, clang-format, clang-tidy and shellcheck for the lint, dpkg-dev, lintian,
-#          desktop-file-utils, groff and man-db for the package's checks)
+#          desktop-file-utils, groff and man-db for the package's checks) and the web ones
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 profile="${1:-run}"
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
           libpng-dev libpixman-1-dev libwebp-dev libgtest-dev fonts-dejavu-core fonts-liberation)
+if [[ "$profile" == web || "$profile" == test ]]; then
+  packages+=(emscripten node-acorn libstb-dev nodejs chromium)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 if [[ "$profile" == test ]]; then
   packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev time
             clang-format clang-tidy shellcheck dpkg-dev lintian desktop-file-utils groff man-db)

@@ -1,5 +1,6 @@
-// stackel: reads the command line, picks the backend (desktop or headless), and runs the
-// program from its window's Load event to its end. Ending the program unwinds to here.
+// stackel: reads the command line, picks the backend (desktop or headless; in the web build,
+// the page or headless), and runs the program from its window's Load event to its end.
+// Ending the program unwinds to here.
 //
 // The program's life is one chain of calls, each stage calling the next from inside itself:
 //   main                     src/main.cpp                 -> Form_Load
@@ -31,10 +32,14 @@
 
 #include "command_line.h"
 #include "core/form1.h"
-#include "platform/backends/desktop/desktop_backend.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/engine/output_file.h"
 #include "platform/engine/report.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/backends/web/web_backend.h"
+#else
+#include "platform/backends/desktop/desktop_backend.h"
+#endif
 #include "platform/engine/runtime.h"
 
 namespace {
@@ -83,8 +88,13 @@ int main(int argc, char** argv) {
   if (options.version) return Print("stackel 1.0.0\n");
 
   try {
+#ifdef __EMSCRIPTEN__
+    auto makeWindowBackend = MakeWebBackend;
+#else
+    auto makeWindowBackend = MakeDesktopBackend;
+#endif
     std::unique_ptr<Backend> backend =
-        options.headless ? std::make_unique<HeadlessBackend>(options) : MakeDesktopBackend(options);
+        options.headless ? std::make_unique<HeadlessBackend>(options) : makeWindowBackend(options);
     Runtime runtime(*backend, options);
     Form1 form(runtime);
     runtime.SetWindow(&form);

@@ -38,8 +38,10 @@ class Handle {
 template <typename T>
 class Array {
  public:
-  // Re-dimensions to 0..upper with every element fresh; the old elements are let go.
+  // Re-dimensions to 0..upper with every element fresh; the old elements are let go from
+  // the first to the last (a vector's clear leaves that order to the standard library).
   void ReDim(std::int64_t upper) {
+    for (T& item : items_) item = T{};
     items_.clear();
     items_.resize(static_cast<std::size_t>(upper + 1));
   }

@@ -3,13 +3,12 @@
 // table for stretched rows. Every access stays inside the two checked rectangles.
 #include "platform/raster/blit.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/engine/checked_values.h"
+#include "platform/raster/simd.h"
 
 namespace stackel {
 namespace {
@@ -51,6 +50,7 @@ void CopyRowKeyedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel key
   for (; i < count; ++i) dst[i] = KeyedPixel(src[i], dst[i], key);
 }
 
+#if STACKEL_AVX2_KERNELS
 // The same blend eight pixels at a time; only called where the processor has AVX2. Its tail
 // stays in this function: jumping to the SSE2 code with the upper halves of the registers
 // in use stalls the processor on the state change.
@@ -71,10 +71,15 @@ __attribute__((target("avx2"))) void CopyRowKeyedAvx2(Pixel* dst, const Pixel* s
   for (; i < count; ++i) dst[i] = KeyedPixel(src[i], dst[i], key);
 }
 
+#endif
+
 using KeyedRowCopy = void (*)(Pixel*, const Pixel*, std::size_t, Pixel);
 
 KeyedRowCopy ChooseKeyedRowCopy() {
-  return __builtin_cpu_supports("avx2") ? CopyRowKeyedAvx2 : CopyRowKeyedSse2;
+#if STACKEL_AVX2_KERNELS
+  if (ProcessorHasAvx2()) return CopyRowKeyedAvx2;
+#endif
+  return CopyRowKeyedSse2;
 }
 
 void CopyRowKeyed(Pixel* dst, const Pixel* src, std::size_t count, Pixel key) {
@@ -161,6 +166,7 @@ void GatherRow(Pixel* row, const Pixel* in, const StretchColumns& columns) {
   for (std::size_t x = 0; x < count; ++x) row[x] = in[columns.column[x]];
 }
 
+#if STACKEL_AVX2_KERNELS
 // A stretched row straight onto the destination, keyed when Keyed: eight pixels at a time
 // from two loads and a permute instead of eight separate loads (the processor's own gather
 // instruction is no faster), with no row in between whose stores the next loads could stall
@@ -201,6 +207,7 @@ __attribute__((target("avx2"))) void StretchRowAvx2(Pixel* out, const Pixel* in,
   }
   for (; x < count; ++x) onePixel(x);
 }
+#endif
 
 // Nearest-pixel stretching: the column of each destination pixel is worked out once per call;
 // with AVX2 each row is stretched straight onto the destination, otherwise each source row is
@@ -223,13 +230,14 @@ void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src, const P
   }
   columns.Group(srcRect.left, srcRect.right);
   Pixel* row = stretched.data();
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  [[maybe_unused]] static const bool avx2 = ProcessorHasAvx2();
   std::int64_t gatheredRow = -1;
   NearestStep rowStep(srcRect.top, srcHeight, dstHeight);
   for (std::int64_t y = 0; y < dstHeight; ++y) {
     const std::int64_t srcRow = rowStep.Next();
     const Pixel* in = src.Row(static_cast<int>(srcRow));
     Pixel* out = dst.Row(static_cast<int>(dstRect.top + y)) + dstRect.left;
+#if STACKEL_AVX2_KERNELS
     if (avx2) {
       if (key) {
         StretchRowAvx2<true>(out, in, columns, *key);
@@ -238,6 +246,7 @@ void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src, const P
       }
       continue;
     }
+#endif
     if (srcRow != gatheredRow) {
       GatherRow(row, in, columns);
       gatheredRow = srcRow;

@@ -1,69 +1,26 @@
-// The text renderer: faces found through fontconfig (once per font), opened with SDL2_ttf at
-// 96 dpi, strings rendered anti-aliased into coverage that a bounded cache keeps, so that a
-// string drawn again every frame costs one clipped pass of eight-pixel blends and fills.
+// The text renderer: strings rendered anti-aliased by the glyph source into coverage that a
+// bounded cache keeps, so that a string drawn again every frame costs one clipped pass of
+// eight-pixel blends and fills.
 #include "platform/raster/text.h"
-
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/checked_values.h"
+#include "platform/raster/glyph_source.h"
+#include "platform/raster/simd.h"
 
 namespace stackel {
 namespace {
 
-constexpr int kDotsPerInch = 96;
 constexpr double kLargestPoints = 1000;
 // A frame draws up to about fourteen strings; this holds several screens' worth of them.
 constexpr std::size_t kRenderedCacheEntries = 256;
-// Asked for when a name resolves to a face without Latin letters (a symbol or dingbat face).
-constexpr const char* kGenericFamily = "sans-serif";
-
-// Faces the system does not have, replaced by a close face that it does have: a family,
-// a width and a weight that stand in for the named face's own weight. The named face has no
-// bold of its own, so asked for bold the substitute is emboldened on top of its weight. Names not listed here
-// go to fontconfig as they are, with its own aliases and fallbacks ("Arial" finds its
-// metric-compatible substitute that way).
-struct Substitute {
-  const char* name;
-  const char* family;
-  int width;
-  int weight;
-};
-constexpr Substitute kSubstitutes[] = {
-    // Impact exists in one heavy, narrow weight only. Liberation Sans Narrow Bold keeps the
-    // 20-point heading inside the screen as Impact does (514 pixels from x 40); DejaVu Sans
-    // Condensed Bold would run 60 pixels past the edge.
-    {"Impact", "Liberation Sans Narrow", FC_WIDTH_CONDENSED, FC_WEIGHT_BOLD},
-};
-
-struct FaceChoice {
-  std::string file;
-  int index = 0;
-  bool bold = false;    // the face itself is bold
-  bool italic = false;  // the face itself slants
-  // A substitute standing in for a face's only weight. It may be a bold face already, which
-  // SDL_ttf will not embolden, so bold is laid on its coverage (see Overstrike).
-  bool standsIn = false;
-};
-
-struct FontKey {
-  std::string file;
-  int index;
-  int points;
-  int style;
-  bool operator==(const FontKey&) const = default;
-};
 
 struct RenderKey {
   FontSpec font;
@@ -75,15 +32,6 @@ struct RenderKey {
 std::size_t Combine(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
-
-struct FontKeyHash {
-  std::size_t operator()(const FontKey& k) const {
-    std::size_t h = std::hash<std::string>()(k.file);
-    h = Combine(h, static_cast<std::size_t>(k.index));
-    h = Combine(h, static_cast<std::size_t>(k.points));
-    return Combine(h, static_cast<std::size_t>(k.style));
-  }
-};
 
 struct RenderKeyHash {
   std::size_t operator()(const RenderKey& k) const {
@@ -126,58 +74,6 @@ struct Rendered {
   std::vector<int> rowFirstRun;
 };
 
-int WholePoints(double size) {
-  if (!std::isfinite(size) || size > kLargestPoints) {
-    throw Failure("text: font size " + std::to_string(size) + " is out of range");
-  }
-  return std::max(1, static_cast<int>(RoundHalfEven(size)));
-}
-
-void InitFontconfigOnce() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] {
-    ready = FcInit() == FcTrue;
-    // Hands fontconfig's tables back at exit, so that a leak check sees only real leaks.
-    if (ready) std::atexit(FcFini);
-  });
-  if (!ready) throw Failure("text: fontconfig could not be initialised");
-}
-
-// Asks fontconfig for the face closest to the pattern; an empty choice when it has none with
-// Latin letters.
-FaceChoice MatchFace(const char* family, int weight, int slant, int width) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-  FcPatternAddInteger(pattern, FC_SLANT, slant);
-  if (width != 0) FcPatternAddInteger(pattern, FC_WIDTH, width);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-
-  FaceChoice choice;
-  if (match == nullptr) return choice;
-  FcChar8* file = nullptr;
-  FcCharSet* charset = nullptr;
-  bool hasLatin = FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch &&
-                  FcCharSetHasChar(charset, 'A') && FcCharSetHasChar(charset, 'a');
-  if (hasLatin && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    choice.file = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(match, FC_INDEX, 0, &choice.index);
-    int faceWeight = FC_WEIGHT_REGULAR;
-    int faceSlant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &faceWeight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &faceSlant);
-    choice.bold = faceWeight >= FC_WEIGHT_DEMIBOLD;
-    choice.italic = faceSlant != FC_SLANT_ROMAN;
-  }
-  FcPatternDestroy(match);
-  return choice;
-}
-
 // Splits one row's coverage (padded with kGroupPixels zeros past the width) into blend
 // groups and solid runs.
 void AddRow(Rendered& r, const std::vector<std::uint8_t>& coverage, int width) {
@@ -208,38 +104,32 @@ void AddRow(Rendered& r, const std::vector<std::uint8_t>& coverage, int width) {
   }
 }
 
-// Bold laid on a rendered string: every pixel also takes its left neighbour's coverage, so
-// each stroke is one pixel wider and the string one pixel longer.
+// Bold laid on a rendered row: every pixel also takes its left neighbour's coverage, so each
+// stroke is one pixel wider and the row one pixel longer (coverage[width] must be 0).
 void Overstrike(std::vector<std::uint8_t>& coverage, int width) {
   for (int x = width; x > 0; --x) coverage[x] = std::max(coverage[x], coverage[x - 1]);
 }
 
-// Collects the coverage of a rendered ARGB surface from its alpha, overstruck when asked.
-Rendered CoverageOf(SDL_Surface* surface, Pixel color, bool overstrike) {
+// The blend groups and solid runs of a rendered string, overstruck when it asks for it.
+Rendered RenderedOf(const Coverage& c, Pixel color) {
   Rendered r;
-  const int width = surface->w + (overstrike ? 1 : 0);
-  r.height = surface->h;
+  r.height = c.height;
   r.color = color;
   r.rowFirstGroup.reserve(r.height + 1);
   r.rowFirstRun.reserve(r.height + 1);
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  const SDL_PixelFormat* format = surface->format;
+  const int width = c.width + (c.layOnBold ? 1 : 0);
   std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) + kGroupPixels, 0);
   for (int y = 0; y < r.height; ++y) {
-    const auto* src = reinterpret_cast<const std::uint32_t*>(
-        static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
-    for (int x = 0; x < surface->w; ++x) {
-      coverage[x] = static_cast<std::uint8_t>((src[x] & format->Amask) >> format->Ashift);
-    }
-    if (overstrike) {
-      coverage[surface->w] = 0;
-      Overstrike(coverage, surface->w);
+    std::copy_n(c.alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width), c.width,
+                coverage.begin());
+    if (c.layOnBold) {
+      coverage[c.width] = 0;
+      Overstrike(coverage, c.width);
     }
     AddRow(r, coverage, width);
   }
   r.rowFirstGroup.push_back(static_cast<int>(r.groups.size()));
   r.rowFirstRun.push_back(static_cast<int>(r.runs.size()));
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   return r;
 }
 
@@ -307,6 +197,7 @@ void BlendGroupsSse2(Pixel* row, std::int64_t left, std::int64_t width, const Bl
   }
 }
 
+#if STACKEL_AVX2_KERNELS
 // The blend of sixteen 16-bit channels: d the picture's, keep 255 - coverage.
 __attribute__((target("avx2"), always_inline)) inline __m256i MixAvx2(__m256i d, __m256i keep, __m256i colors,
                                                                       __m256i base) {
@@ -348,9 +239,16 @@ __attribute__((target("avx2"))) void BlendGroupsAvx2(Pixel* row, std::int64_t le
   }
 }
 
+#endif
+
 using GroupBlend = void (*)(Pixel*, std::int64_t, std::int64_t, const BlendGroup*, std::size_t, Pixel);
 
-GroupBlend ChooseGroupBlend() { return __builtin_cpu_supports("avx2") ? BlendGroupsAvx2 : BlendGroupsSse2; }
+GroupBlend ChooseGroupBlend() {
+#if STACKEL_AVX2_KERNELS
+  if (ProcessorHasAvx2()) return BlendGroupsAvx2;
+#endif
+  return BlendGroupsSse2;
+}
 
 // Draws the string over the image in its colour, clipped to the image.
 void Blend(const Rendered& r, Image& dst, int x, int y) {
@@ -377,66 +275,18 @@ void Blend(const Rendered& r, Image& dst, int x, int y) {
 
 }  // namespace
 
+int WholePoints(double size) {
+  if (!std::isfinite(size) || size > kLargestPoints) {
+    throw Failure("text: font size " + std::to_string(size) + " is out of range");
+  }
+  return std::max(1, static_cast<int>(RoundHalfEven(size)));
+}
+
 struct TextRenderer::Impl {
-  std::unordered_map<std::string, FaceChoice> faces;  // by name, bold and italic
-  std::unordered_map<FontKey, TTF_Font*, FontKeyHash> fonts;
+  std::unique_ptr<GlyphSource> glyphs = MakeGlyphSource();
   // Most recently drawn first; the map points into the list.
   std::list<std::pair<RenderKey, Rendered>> rendered;
   std::unordered_map<RenderKey, decltype(rendered)::iterator, RenderKeyHash> renderedIndex;
-
-  Impl() {
-    if (TTF_Init() != 0) throw Failure(std::string("text: TTF_Init failed: ") + TTF_GetError());
-  }
-  ~Impl() {
-    for (auto& [key, font] : fonts) TTF_CloseFont(font);
-    TTF_Quit();
-  }
-
-  const FaceChoice& Face(const FontSpec& wanted) {
-    std::string key = wanted.name + (wanted.bold ? "|b" : "|r") + (wanted.italic ? "i" : "u");
-    auto found = faces.find(key);
-    if (found != faces.end()) return found->second;
-
-    InitFontconfigOnce();
-    const char* family = wanted.name.c_str();
-    int weight = wanted.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-    int width = 0;
-    bool substituted = false;
-    for (const Substitute& s : kSubstitutes) {
-      if (wanted.name == s.name) {
-        family = s.family;
-        weight = s.weight;
-        width = s.width;
-        substituted = true;
-      }
-    }
-    int slant = wanted.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
-    FaceChoice choice = MatchFace(family, weight, slant, width);
-    if (choice.file.empty()) choice = MatchFace(kGenericFamily, weight, slant, width);
-    if (choice.file.empty()) throw Failure("text: no face found for font \"" + wanted.name + "\"");
-    choice.standsIn = substituted;
-    return faces.emplace(key, choice).first->second;
-  }
-
-  TTF_Font* Font(const FontSpec& wanted) {
-    const FaceChoice& face = Face(wanted);
-    int style = TTF_STYLE_NORMAL;
-    if (wanted.bold && !face.bold) style |= TTF_STYLE_BOLD;
-    if (wanted.italic && !face.italic) style |= TTF_STYLE_ITALIC;
-    if (wanted.underline) style |= TTF_STYLE_UNDERLINE;
-    FontKey key{face.file, face.index, WholePoints(wanted.size), style};
-    auto found = fonts.find(key);
-    if (found != fonts.end()) return found->second;
-
-    TTF_Font* font =
-        TTF_OpenFontIndexDPI(face.file.c_str(), key.points, face.index, kDotsPerInch, kDotsPerInch);
-    if (font == nullptr) {
-      throw Failure("text: cannot open " + face.file + ": " + TTF_GetError());
-    }
-    TTF_SetFontStyle(font, style);
-    fonts.emplace(key, font);
-    return font;
-  }
 
   const Rendered& Render(const std::string& text, const FontSpec& wanted, Pixel color) {
     RenderKey key{wanted, color, text};
@@ -446,19 +296,7 @@ struct TextRenderer::Impl {
       return found->second->second;
     }
 
-    Rendered bitmap;
-    bitmap.color = color;
-    // An empty string has no width and draws nothing, but its face must still exist.
-    TTF_Font* font = Font(wanted);
-    if (!text.empty()) {
-      SDL_Color fg{static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8), static_cast<Uint8>(color),
-                   255};
-      SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), fg);
-      if (surface == nullptr) throw Failure(std::string("text: rendering failed: ") + TTF_GetError());
-      bitmap = CoverageOf(surface, color, wanted.bold && Face(wanted).standsIn);
-      SDL_FreeSurface(surface);
-    }
-
+    Rendered bitmap = RenderedOf(glyphs->Render(text, wanted), color);
     if (rendered.size() >= kRenderedCacheEntries) {
       renderedIndex.erase(rendered.back().first);
       rendered.pop_back();
@@ -477,6 +315,6 @@ void TextRenderer::Draw(Image& dst, int x, int y, const std::string& text, const
   Blend(impl_->Render(text, font, color & 0x00FFFFFF), dst, x, y);
 }
 
-std::string TextRenderer::FaceFile(const FontSpec& font) { return impl_->Face(font).file; }
+std::string TextRenderer::FaceFile(const FontSpec& font) { return impl_->glyphs->FaceFile(font); }
 
 }  // namespace stackel

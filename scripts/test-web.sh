@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The browser tests of the web version: builds it (scripts/build-web.sh), installs the pinned
+# playwright-core (tests/web/package-lock.json) when it is missing, and runs tests/web/ in
+# Debian's headless Chromium against the native build's headless runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/build-web.sh
+if [[ ! -d tests/web/node_modules/playwright-core ]]; then
+  echo "==> Installing playwright-core (tests/web/package-lock.json)"
+  (cd tests/web && npm ci --no-audit --no-fund)
+fi
+echo "==> Browser tests (tests/web/)"
+node --test --test-reporter=spec tests/web/

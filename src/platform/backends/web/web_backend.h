@@ -1,0 +1,16 @@
+// The web backend: the program in a browser page. The picture goes to the page's canvas at
+// each flip, which waits for the browser's next display refresh; the tick counter reads the
+// browser's monotonic clock; keys, clicks and taps come from the page; the mixer is heard
+// through Web Audio. The page's own script (web/page.js) does the browser's side.
+#pragma once
+
+#include <memory>
+
+#include "platform/engine/backend.h"
+#include "platform/engine/run_options.h"
+
+namespace stackel {
+
+std::unique_ptr<Backend> MakeWebBackend(const Options& options);
+
+}  // namespace stackel

@@ -1,0 +1,49 @@
+// What the browser tests and the measurement share: a static server for the built site on
+// the loopback address, Chromium through playwright-core, the native program's headless runs.
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const { execFileSync } = require("child_process");
+const { chromium } = require("playwright-core");
+
+const root = path.resolve(__dirname, "../..");
+const site = path.join(root, "build-web/site");
+const nativeProgram = path.join(root, "build/stackel");
+
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".txt": "text/plain" };
+
+// Serves the site folder on 127.0.0.1 at a free port; resolves to { url, close }.
+function serveSite() {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = path.join(site, name === "/" ? "index.html" : name);
+    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
+                              "Content-Length": body.length });
+    response.end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+    });
+  });
+}
+
+// Debian's Chromium, headless; as root it runs without its sandbox.
+function launch(extraArgs = []) {
+  const args = ["--autoplay-policy=user-gesture-required", ...extraArgs];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+}
+
+// Runs the native program headless with the options; returns nothing, the files are written.
+function runNative(args) {
+  execFileSync(nativeProgram, args, { stdio: ["ignore", "ignore", "inherit"] });
+}
+
+module.exports = { root, site, serveSite, launch, runNative };

@@ -1,0 +1,329 @@
+// The web version in a real browser (Debian's Chromium through playwright-core), against the
+// native program: the page's own files only, the headless mode's trace and first frame, a
+// live run from the start cover to the ended state with sound, and the canvas's scaling.
+// Run by scripts/test-web.sh after scripts/build-web.sh.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { test, before, after } = require("node:test");
+const { site, serveSite, launch, runNative } = require("./site.cjs");
+
+const kTarget = { x: 235, y: 334 };  // inside her blue bikini bottoms in every pose
+let server;
+let browser;
+let fastBrowser;  // refreshes as fast as the page can draw, for runs of thousands of flips
+let scratch;
+
+before(async () => {
+  server = await serveSite();
+  browser = await launch();
+  fastBrowser = await launch(["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-web-"));
+});
+after(async () => {
+  await browser?.close();
+  await fastBrowser?.close();
+  server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A page of the site, with every console error, page error and request kept for checks.
+async function openPage(from, query = "", options = {}) {
+  const context = await from.newContext(options);
+  const page = await context.newPage();
+  const seen = { errors: [], requests: [] };
+  page.on("console", (message) => {
+    if (message.type() === "error") seen.errors.push(message.text());
+  });
+  page.on("pageerror", (error) => seen.errors.push(String(error)));
+  page.on("request", (request) => seen.requests.push(request.url()));
+  await page.goto(server.url + query);
+  return { page, seen, close: () => context.close() };
+}
+
+const stateOf = (page) => page.evaluate(() => window.stackelPage.state);
+const waitForState = (page, state, timeout = 20000) =>
+  page.waitForFunction((s) => window.stackelPage.state === s, state, { timeout });
+
+function headlessQuery(options) {
+  return "?args=" + encodeURIComponent(options.join(" "));
+}
+
+// Runs the page's headless mode to its end; returns the files it wrote, by path.
+async function runPageHeadless(options) {
+  const { page, seen, close } = await openPage(browser, headlessQuery(options));
+  try {
+    await waitForState(page, "ended", 60000);
+    const files = await page.evaluate(() =>
+      Object.fromEntries(Object.entries(window.stackelPage.files).map(([name, bytes]) => [name, Array.from(bytes)])));
+    assert.deepEqual(seen.errors, []);
+    return Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+  } finally {
+    await close();
+  }
+}
+
+// The layer before the first click on the target and the one the indicator shows after it.
+// The indicator shows each change; before any, the scene is at its starting layer 1.
+function layersAroundClick(trace) {
+  const click = trace.findIndex((r) => r.op === "Click" && r.hit);
+  const layer = (r) => r && Number(r.text.slice("Stackel =".length));
+  const isIndicator = (r) => r.op === "DrawText" && r.text.startsWith("Stackel =");
+  return [layer(trace.slice(0, click).reverse().find(isIndicator)) ?? 1, layer(trace.slice(click).find(isIndicator))];
+}
+
+function readTrace(file) {
+  return fs.readFileSync(file, "utf8").trim().split("\n").map((line) => JSON.parse(line));
+}
+
+test("the site holds only the page's own files", () => {
+  const listing = [];
+  const walk = (dir, prefix) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      if (entry.isDirectory()) walk(path.join(dir, entry.name), `${prefix}${entry.name}/`);
+      else listing.push(prefix + entry.name);
+    }
+  };
+  walk(site, "");
+  assert.deepEqual(listing.sort(), [
+    "assets.gz", "icon.svg", "index.html", "licences/fonts-dejavu-core.txt", "licences/fonts-liberation.txt",
+    "page.js", "runner.js", "stackel.js", "stackel.wasm.gz", "style.css",
+  ]);
+});
+
+test("the page loads with no console error, everything from its own origin, and waits behind its cover", async () => {
+  const { page, seen, close } = await openPage(browser);
+  try {
+    await waitForState(page, "ready");
+    assert.match(await page.textContent("#cover"), /start the demo/);
+    const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
+    assert.match(policy, /default-src 'none'/);
+    assert.doesNotMatch(policy, /https?:|\*/);
+    // Before the cover is clicked nothing runs and nothing is heard.
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.stackelPage.flips), 0);
+    assert.deepEqual(seen.errors, []);
+    for (const url of seen.requests) assert.ok(url.startsWith(server.url), url);
+  } finally {
+    await close();
+  }
+});
+
+// The same options give the same trace, byte for byte, on the native program, the page's
+// headless mode and the same WebAssembly under node; the first title-screen frame matches
+// the native one in every pixel outside the texts' boxes, where the glyphs' anti-aliasing
+// may differ.
+test("headless: the page and node give the native trace and first frame", async () => {
+  const script = ["--seed", "7", "--frames", "1700", "--click", "1300:235,334", "--click", "1400:300,200",
+                  "--key", "1350:97", "--key", "1450:13", "--tick-start", "-2000"];
+  const nativeTrace = path.join(scratch, "native.jsonl");
+  const nativeShot = path.join(scratch, "native1.png");
+  runNative(["--headless", ...script, "--trace", nativeTrace, "--screenshot", `1:${nativeShot}`]);
+
+  const files = await runPageHeadless(["--headless", ...script, "--trace", "/out/trace.jsonl",
+                                       "--screenshot", "1:/out/shot1.png"]);
+  assert.ok(files["/out/trace.jsonl"].equals(fs.readFileSync(nativeTrace)), "page trace differs from the native one");
+
+  const nodeTrace = path.join(scratch, "node.jsonl");
+  const { execFileSync } = require("child_process");
+  execFileSync("node", ["--no-experimental-fetch", path.join(__dirname, "../../web/headless-node.cjs"), site,
+                        "--headless", ...script, "--trace", nodeTrace], { stdio: "inherit" });
+  assert.ok(fs.readFileSync(nodeTrace).equals(fs.readFileSync(nativeTrace)), "node trace differs from the native one");
+
+  // The texts of the first flip, with their fonts, give the boxes left out of the comparison:
+  // at most 0.75 em a character wide and 1.6 em high from the point the text is drawn at.
+  const boxes = [];
+  let size = 0;
+  for (const record of readTrace(nativeTrace)) {
+    if (record.op === "SetFont") size = record.Size;
+    if (record.op === "DrawText") {
+      const em = (size * 96) / 72;
+      boxes.push({ left: record.x, top: record.y, right: record.x + record.text.length * em * 0.75,
+                   bottom: record.y + em * 1.6 });
+    }
+    if (record.op === "Flip") break;
+  }
+  assert.ok(boxes.length >= 5, "the title screen draws its texts before the first flip");
+
+  const { page, close } = await openPage(browser);
+  try {
+    const result = await page.evaluate(async ({ web, native, boxes }) => {
+      const pixels = async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext("2d");
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height);
+      };
+      const a = await pixels(web);
+      const b = await pixels(native);
+      if (a.width !== b.width || a.height !== b.height) return { size: [a.width, a.height, b.width, b.height] };
+      let outside = 0, inside = 0, compared = 0, lit = 0;
+      for (let y = 0; y < a.height; ++y) {
+        for (let x = 0; x < a.width; ++x) {
+          const i = (y * a.width + x) * 4;
+          const same = a.data[i] === b.data[i] && a.data[i + 1] === b.data[i + 1] && a.data[i + 2] === b.data[i + 2];
+          const inBox = boxes.some((r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+          if (inBox) {
+            if (!same) inside += 1;
+            continue;
+          }
+          compared += 1;
+          if (b.data[i] + b.data[i + 1] + b.data[i + 2] > 0) lit += 1;
+          if (!same) outside += 1;
+        }
+      }
+      // Inside each box the text's ink, the sum of its channels, is about the native one:
+      // missing text or another size would be far off.
+      const ink = boxes.map((r) => {
+        let web = 0, native = 0;
+        for (let y = Math.max(0, r.top); y < Math.min(a.height, r.bottom); ++y) {
+          for (let x = Math.max(0, r.left); x < Math.min(a.width, Math.ceil(r.right)); ++x) {
+            const i = (y * a.width + x) * 4;
+            web += a.data[i] + a.data[i + 1] + a.data[i + 2];
+            native += b.data[i] + b.data[i + 1] + b.data[i + 2];
+          }
+        }
+        return web / native;
+      });
+      return { outside, inside, compared, lit, ink, width: a.width, height: a.height };
+    }, { web: files["/out/shot1.png"].toString("base64"), native: fs.readFileSync(nativeShot).toString("base64"), boxes });
+    assert.equal(result.width, 640);
+    assert.equal(result.height, 480);
+    assert.equal(result.outside, 0, `pixels differing outside the texts' boxes: ${JSON.stringify(result)}`);
+    assert.ok(result.lit > 50000, "the comparison covers the splash picture");
+    for (const [i, ratio] of result.ink.entries()) {
+      assert.ok(ratio > 0.8 && ratio < 1.25, `text ${i} has ${ratio} times the native ink`);
+    }
+  } finally {
+    await close();
+  }
+});
+
+// The whole demo as a visitor plays it: the cover, the title screen with its music, a click
+// on the target in the scene, the space bar, the goodbye screen and the ended state.
+test("live: cover, title screen with sound, a click lowers the layer, space ends the demo", async () => {
+  const { page, seen, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
+  try {
+    await waitForState(page, "ready");
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.flips > 0);
+    assert.equal(await page.isHidden("#cover"), true);
+    // The looping music of the title screen reaches the sound graph.
+    await page.waitForFunction(() => window.stackelPage.audioPeak > 1000, null, { timeout: 10000 });
+
+    await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
+    const box = await page.locator("#screen").boundingBox();
+    await page.mouse.click(box.x + ((kTarget.x + 0.5) * box.width) / 640, box.y + ((kTarget.y + 0.5) * box.height) / 480);
+    await page.waitForTimeout(100);
+    await page.keyboard.press("Space");
+    await waitForState(page, "ended", 60000);
+    assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
+    assert.equal(await page.isVisible("#ended"), true);
+    assert.match(await page.textContent("#ended"), /ended/);
+
+    const trace = (await page.evaluate(() => new TextDecoder().decode(window.stackelPage.files["/out/trace.jsonl"])))
+      .trim().split("\n").map((line) => JSON.parse(line));
+    const input = trace.filter((r) => r.op === "Click" || r.op === "KeyPress");
+    // The cover's click is not the program's: the first input is the click on the target.
+    assert.deepEqual(input.map((r) => [r.op, r.x ?? r.code, r.y, r.hit]),
+                     [["Click", kTarget.x, kTarget.y, true], ["KeyPress", 32, undefined, undefined]]);
+    const [before, after] = layersAroundClick(trace);
+    assert.equal(after, before - 1, "the click lowers the layer by one");
+    assert.deepEqual(trace[trace.length - 1], { op: "End", code: 0 });
+    assert.deepEqual(seen.errors, []);
+
+    // Starting again runs a fresh program.
+    await page.click("#again");
+    await page.waitForFunction(() => window.stackelPage.state === "running" && window.stackelPage.flips > 10);
+  } finally {
+    await close();
+  }
+});
+
+// A hidden tab gets no refreshes and its timers are throttled: the program sees a long gap
+// between two readings of the tick counter. Neither that nor the counter's wrap at 2^32
+// (reached after 49.7 days of the clock) may break the run.
+test("a long pause and the tick counter's wrap leave the run going", async () => {
+  const { page, seen, close } = await openPage(fastBrowser);
+  try {
+    await waitForState(page, "ready");
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.flips > 100);
+    // Half a second before the wrap, then ten minutes later.
+    await page.evaluate(() => { window.stackelPage.clockOffsetMs = 2 ** 32 - 500 - performance.now(); });
+    await page.waitForFunction(() => window.stackelPage.flips > 1500, null, { timeout: 30000 });
+    await page.evaluate(() => { window.stackelPage.clockOffsetMs += 10 * 60 * 1000; });
+    const flips = await page.evaluate(() => window.stackelPage.flips);
+    await page.waitForFunction((f) => window.stackelPage.flips > f + 300, flips, { timeout: 30000 });
+    assert.equal(await stateOf(page), "running");
+    await page.keyboard.press("Space");
+    await waitForState(page, "ended", 60000);
+    assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
+    assert.deepEqual(seen.errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("a tap is a click and the page's control presses the space bar", async () => {
+  const { page, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"),
+                                         { hasTouch: true, viewport: { width: 390, height: 700 }, deviceScaleFactor: 3 });
+  try {
+    await waitForState(page, "ready");
+    await page.tap("#cover");
+    await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
+    const box = await page.locator("#screen").boundingBox();
+    await page.touchscreen.tap(box.x + ((kTarget.x + 0.5) * box.width) / 640, box.y + ((kTarget.y + 0.5) * box.height) / 480);
+    await page.waitForTimeout(100);
+    await page.tap("#space");
+    await waitForState(page, "ended", 60000);
+    const trace = new TextDecoder().decode(Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))));
+    const records = trace.trim().split("\n").map((l) => JSON.parse(l));
+    const input = records.filter((r) => r.op === "Click" || r.op === "KeyPress");
+    assert.deepEqual(input.map((r) => [r.op, r.hit ?? r.code]), [["Click", true], ["KeyPress", 32]]);
+    const [before, after] = layersAroundClick(records);
+    assert.equal(after, before - 1, "the tap lowers the layer by one");
+  } finally {
+    await close();
+  }
+});
+
+// Whole factors of device pixels where they fit, fitted down below 640 x 480, following
+// resizes and the pixel ratio.
+test("the canvas scales by the largest whole factor that fits", async () => {
+  const cases = [
+    { viewport: { width: 1400, height: 1100 }, ratio: 1, devicePixels: [1280, 960] },
+    { viewport: { width: 1000, height: 700 }, ratio: 1, devicePixels: [640, 480] },
+    { viewport: { width: 1000, height: 700 }, ratio: 2, devicePixels: [1280, 960] },
+    { viewport: { width: 700, height: 700 }, ratio: 1.5, devicePixels: [640, 480] },
+    { viewport: { width: 320, height: 400 }, ratio: 1, fittedWidth: 320 },
+  ];
+  for (const c of cases) {
+    const { page, close } = await openPage(browser, "", { viewport: c.viewport, deviceScaleFactor: c.ratio });
+    try {
+      const box = await page.locator("#screen").boundingBox();
+      if (c.devicePixels) {
+        assert.deepEqual([Math.round(box.width * c.ratio), Math.round(box.height * c.ratio)], c.devicePixels,
+                         JSON.stringify(c));
+      } else {
+        assert.ok(Math.abs(box.width - c.fittedWidth) < 1 && Math.abs(box.height * 640 - box.width * 480) < 640,
+                  JSON.stringify({ c, box }));
+      }
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("screen")).imageRendering), "pixelated");
+    } finally {
+      await close();
+    }
+  }
+  // A resize lays the canvas out again.
+  const { page, close } = await openPage(browser, "", { viewport: { width: 1000, height: 700 } });
+  try {
+    await page.setViewportSize({ width: 1400, height: 1100 });
+    await page.waitForFunction(() => document.getElementById("screen").getBoundingClientRect().width === 1280);
+  } finally {
+    await close();
+  }
+});

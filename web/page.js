@@ -1,0 +1,247 @@
+// The page's side of the web backend (Module.page): the canvas, the input queue, the clock,
+// the sound graph; the start cover, the ended state and the page's headless mode.
+//   ?args=OPTIONS   the program's options, as on the command line (spaces between them).
+//   With --headless among them the run starts at once, without sound, on the virtual
+//   display and clock, and the files it writes are kept in stackelPage.files when it ends.
+"use strict";
+(() => {
+  const kWidth = 640;
+  const kHeight = 480;
+  const kSoundBlock = 2048;     // frames per block of the sound graph
+  const kHiddenRefreshMs = 250; // a hidden tab has no refreshes: flips fall back to a timer
+
+  const canvas = document.getElementById("screen");
+  const context = canvas.getContext("2d", { alpha: false });
+  const cover = document.getElementById("cover");
+  const ended = document.getElementById("ended");
+  const statusLine = document.getElementById("status");
+  const args = (new URLSearchParams(location.search).get("args") || "").split(" ").filter((a) => a);
+  const headless = args.includes("--headless");
+
+  // What the tests and the curious read.
+  const page = {
+    state: "loading",      // loading, ready, running, ended, failed
+    flips: 0,              // flips shown by the current run
+    firstFrameMs: null,    // performance.now() at the first flip shown
+    mainMs: null,          // performance.now() when main was called
+    endMs: null,           // performance.now() when the program ended
+    exitCode: null,
+    errors: [],
+    audioBlocks: 0,        // blocks the sound graph asked for
+    audioPeak: 0,          // the largest sample it was given
+    files: {},             // headless: the files the run wrote, by path
+    clockOffsetMs: 0,      // added to the tick counter's clock (tests move it)
+  };
+  window.stackelPage = page;
+
+  function setState(state, text) {
+    page.state = state;
+    statusLine.textContent = text;
+  }
+
+  // --- Loading: the program and the pack, both gzip-compressed, in parallel. A host that
+  // sends .gz files with Content-Encoding: gzip has the browser unpack them already.
+  async function gunzip(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: ${response.status}`);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+  const loaded = Promise.all([gunzip("stackel.wasm.gz"), gunzip("assets.gz")]);
+
+  // --- The picture: 640 x 480, scaled by the largest whole factor of device pixels that
+  // fits (fitted down on a smaller screen), centred on black.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const stage = canvas.parentElement;
+    const width = stage.clientWidth;
+    const height = stage.clientHeight;
+    const factor = Math.floor(Math.min((width * ratio) / kWidth, (height * ratio) / kHeight));
+    const scale = factor >= 1 ? factor / ratio : Math.min(width / kWidth, height / kHeight);
+    canvas.style.width = `${kWidth * scale}px`;
+    canvas.style.height = `${kHeight * scale}px`;
+    watchRatio(ratio);
+  }
+  let ratioQuery = null;
+  function watchRatio(ratio) {
+    if (ratioQuery) ratioQuery.removeEventListener("change", layout);
+    ratioQuery = window.matchMedia(`(resolution: ${ratio}dppx)`);
+    ratioQuery.addEventListener("change", layout);
+  }
+  window.addEventListener("resize", layout);
+  document.addEventListener("fullscreenchange", layout);
+  layout();
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  let image = null;
+  function show(rgba, width, height) {
+    if (!image || image.width !== width || image.height !== height) image = new ImageData(width, height);
+    image.data.set(rgba);
+    context.putImageData(image, 0, 0);
+    page.flips += 1;
+    if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+  }
+
+  function nextRefresh() {
+    return new Promise((resolve) => {
+      let done = false;
+      const finish = () => {
+        if (!done) {
+          done = true;
+          resolve();
+        }
+      };
+      requestAnimationFrame(finish);
+      setTimeout(finish, kHiddenRefreshMs);
+    });
+  }
+
+  // --- Input: the desktop's key codes, clicks in 640 x 480 picture pixels.
+  const input = [];
+  const kNamedKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  window.addEventListener("keydown", (event) => {
+    if (page.state !== "running") return;
+    if (event.key === "Enter" && event.altKey) {
+      if (!event.repeat) toggleFullScreen();
+      event.preventDefault();
+      return;
+    }
+    let code = kNamedKeys[event.key] || 0;
+    const printable = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
+    if (!code && printable >= 32 && printable <= 126 && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      code = printable;
+    }
+    if (!code) return;
+    input.push({ kind: "key", code });
+    event.preventDefault();
+  });
+  // A left click, or a tap on a touch screen.
+  canvas.addEventListener("pointerdown", (event) => {
+    if (page.state !== "running" || event.button !== 0) return;
+    const box = canvas.getBoundingClientRect();
+    const x = Math.floor(((event.clientX - box.left) * kWidth) / box.width);
+    const y = Math.floor(((event.clientY - box.top) * kHeight) / box.height);
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) input.push({ kind: "click", x, y });
+    event.preventDefault();
+  });
+  document.getElementById("space").addEventListener("click", () => {
+    if (page.state === "running") input.push({ kind: "key", code: 32 });
+  });
+  document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
+
+  // --- Sound: the program's mixer, block by block, into Web Audio.
+  let audio = null;
+  let soundNode = null;
+  function startSound(rate, module) {
+    if (!audio) return;
+    soundNode = audio.createScriptProcessor(kSoundBlock, 0, 2);
+    soundNode.onaudioprocess = (event) => {
+      const left = event.outputBuffer.getChannelData(0);
+      const right = event.outputBuffer.getChannelData(1);
+      const at = module._stackel_web_mix(left.length);
+      page.audioBlocks += 1;
+      if (!at) {
+        left.fill(0);
+        right.fill(0);
+        return;
+      }
+      const samples = module.HEAP16.subarray(at >> 1, (at >> 1) + left.length * 2);
+      let peak = page.audioPeak;
+      for (let i = 0; i < left.length; ++i) {
+        const l = samples[2 * i];
+        const r = samples[2 * i + 1];
+        left[i] = l / 32768;
+        right[i] = r / 32768;
+        peak = Math.max(peak, Math.abs(l), Math.abs(r));
+      }
+      page.audioPeak = peak;
+    };
+    soundNode.connect(audio.destination);
+    if (audio.sampleRate !== rate) page.errors.push(`sound runs at ${audio.sampleRate} Hz, not ${rate}`);
+  }
+  function stopSound() {
+    if (soundNode) soundNode.disconnect();
+    soundNode = null;
+  }
+
+  // --- A run: a fresh instance of the module, its files unpacked, main called with the options.
+  async function run() {
+    const [wasm, pack] = await loaded;
+    input.length = 0;
+    page.flips = 0;
+    page.exitCode = null;
+    const module = await createStackel({
+      noInitialRun: true,
+      wasmBinary: wasm,
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      page: {
+        show,
+        nextRefresh,
+        milliseconds: () => performance.now() + page.clockOffsetMs,
+        clockSeed: () => (Date.now() ^ Math.floor(performance.now() * 1000)) >>> 0,
+        nextInput: () => input.shift(),
+        startSound: (rate) => startSound(rate, module),
+        stopSound,
+      },
+    });
+    stackelUnpack(module.FS, pack);
+    module.FS.mkdir("/out");
+    page.readFile = (path) => module.FS.readFile(path);
+    setState("running", headless ? "Running headless…" : "Running");
+    page.mainMs = performance.now();
+    const code = await stackelMain(module, args);
+    page.endMs = performance.now();
+    stopSound();
+    page.exitCode = code;
+    for (const name of module.FS.readdir("/out")) {
+      if (name !== "." && name !== "..") page.files[`/out/${name}`] = module.FS.readFile(`/out/${name}`);
+    }
+    setState("ended", `The demo has ended (status ${code}).`);
+    if (!headless) ended.hidden = false;
+  }
+
+  function fail(error) {
+    page.errors.push(String(error));
+    setState("failed", `The demo could not run: ${error}`);
+    console.error(error);
+  }
+
+  // --- The start cover: its click starts the sound (browsers allow it only after a user
+  // gesture) and the program; the click itself does not reach the program.
+  function start() {
+    cover.hidden = true;
+    ended.hidden = true;
+    if (!audio && !headless) {
+      try {
+        audio = new AudioContext({ sampleRate: 44100, latencyHint: "interactive" });
+      } catch (error) {
+        page.errors.push(`no sound: ${error}`);
+      }
+    }
+    if (audio) audio.resume();
+    run().catch(fail);
+  }
+  cover.addEventListener("click", start);
+  document.getElementById("again").addEventListener("click", start);
+
+  loaded.then(() => {
+    if (headless) {
+      start();
+      return;
+    }
+    cover.disabled = false;
+    cover.textContent = "Click here, or tap, to start the demo with its sound. " +
+      "Then click her blue bikini bottoms to lower the layer; the space bar ends the demo.";
+    setState("ready", "Ready");
+  }, fail);
+})();

@@ -1,0 +1,25 @@
+# The web build, included by the top CMakeLists.txt under emcmake (scripts/build-web.sh).
+# C++ exceptions are emscripten's JavaScript-based ones: WebAssembly exceptions do not go
+# together with ASYNCIFY in this toolchain. SSE2 intrinsics map onto WebAssembly SIMD.
+# stb_truetype (Debian's libstb-dev) is a header of its own folder; the rest of /usr/include
+# is the host's, not WebAssembly's.
+find_path(STACKEL_STB_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_compile_options(-fexceptions -msimd128 -msse2)
+add_link_options(-fexceptions)
+set(STACKEL_WEB_LINK_OPTIONS
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=65536
+    -sMODULARIZE=1
+    -sEXPORT_NAME=createStackel
+    -sENVIRONMENT=web,node
+    -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=64MB
+    -sINVOKE_RUN=0
+    -sFORCE_FILESYSTEM=1
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_stackel_web_mix']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','lengthBytesUTF8','stringToUTF8']")
+
+add_subdirectory(src/platform)
+add_subdirectory(src/platform/backends/headless)
+add_subdirectory(src/platform/backends/web)
+add_subdirectory(src)
