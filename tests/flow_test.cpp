@@ -1,8 +1,10 @@
 // The program's flow: the frame clocks, the frame hold, the guards that catch failures and
 // the shutdown they start, the frame limit, and the order of the set-up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -260,6 +262,59 @@ TEST(Run, TheClocksKeepRunningAcrossTheTickCounterWrap) {
                 lastStatus.find("Rate- 61 FPS") != std::string::npos)
         << tickStart << ": " << lastStatus;
   }
+}
+
+// The flip that reaches the frame limit runs the shutdown from inside the primary surface's
+// own Flip, and the shutdown lets go of that surface. The surface must outlive its flip: the
+// Release records are written when the program lets go, and the flip returns normally when
+// the shutdown does (the sanitizer build would report a use of the freed surface).
+TEST(Run, TheFlipThatEndsTheRunOutlivesTheReleaseOfItsOwnSurface) {
+  struct LettingGo : WindowEvents {
+    Handle<DirectDrawSurface7> primary, backBuffer;
+    Handle<DirectDraw7> ddraw;
+    bool shutDown = false;
+    void KeyPress(Int16) override {}
+    bool IsClickTarget(int, int) override { return false; }
+    void Click(int, int) override {}
+    void Shutdown() override {
+      shutDown = true;
+      backBuffer.Clear();
+      primary.Clear();
+      ddraw->RestoreDisplayMode();
+    }
+  };
+  Options options;
+  options.headless = true;
+  options.frames = 1;
+  options.tracePath = ::testing::TempDir() + "/flip_release_" + std::to_string(::getpid()) + ".jsonl";
+  HeadlessBackend backend(options);
+  LettingGo window;
+  {
+    Runtime runtime(backend, options);
+    runtime.SetWindow(&window);
+    DirectX7 dx(runtime);
+    window.ddraw = dx.DirectDrawCreate("");
+    window.ddraw->SetDisplayMode(640, 480, 24, 0, DDSDM_DEFAULT);
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    window.primary = window.ddraw->CreateSurface(desc);
+    DDSCAPS2 caps;
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    window.backBuffer = window.primary->GetAttachedSurface(caps);
+    window.primary->Flip(nullptr, DDFLIP_WAIT);
+    EXPECT_TRUE(window.shutDown);
+    EXPECT_TRUE(window.primary.Empty());
+    // The display was given back: the backend shows nothing of the freed surface.
+    EXPECT_TRUE(backend.Shown().pixels.empty());
+  }
+  std::vector<std::string> ops;
+  for (const auto& r : ReadTrace(options.tracePath))
+    ops.push_back(r.op() == "Release" ? r.Str("object") : r.op());
+  std::remove(options.tracePath.c_str());
+  const std::vector<std::string> tail(ops.end() - 4, ops.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"Flip", "Primary", "BackBuffer", "RestoreDisplayMode"}));
 }
 
 TEST(CommandLine, MalformedOptionsAreRejected) {

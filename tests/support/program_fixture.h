@@ -80,7 +80,7 @@ struct HeadlessProgram {
   }
 
   std::shared_ptr<DirectDrawSurface7> Blank(const std::string& name, int w, int h) {
-    return std::make_shared<DirectDrawSurface7>(*runtime, name, Image(w, h, 0x808080));
+    return DirectDrawSurface7::Make(*runtime, name, Image(w, h, 0x808080));
   }
   std::shared_ptr<DirectDrawSurface7> Blank(const std::string& name, const SpritePlace& size) {
     return Blank(name, size.width, size.height);

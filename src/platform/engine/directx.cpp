@@ -27,7 +27,34 @@ constexpr std::int32_t kMaxSurfaceSide = 16384;
 DirectDrawSurface7::DirectDrawSurface7(Runtime& rt, std::string name, Image pixels)
     : rt_(rt), name_(std::move(name)), pixels_(std::move(pixels)) {}
 
-DirectDrawSurface7::~DirectDrawSurface7() { rt_.trace().Add("Release").Str("object", name_); }
+std::shared_ptr<DirectDrawSurface7> DirectDrawSurface7::Make(Runtime& rt, std::string name, Image pixels) {
+  return {new DirectDrawSurface7(rt, std::move(name), std::move(pixels)), &DirectDrawSurface7::Retire};
+}
+
+// Marks one of the surface's own operations as running, and deletes the surface when the
+// last one ends after the program let go of it, however the operation ends.
+class DirectDrawSurface7::OperationScope {
+ public:
+  explicit OperationScope(DirectDrawSurface7& surface) : surface_(surface) { ++surface_.operationsRunning_; }
+  ~OperationScope() {
+    if (--surface_.operationsRunning_ == 0 && surface_.retired_) delete &surface_;
+  }
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  DirectDrawSurface7& surface_;
+};
+
+void DirectDrawSurface7::Retire(DirectDrawSurface7* surface) {
+  surface->rt_.trace().Add("Release").Str("object", surface->name_);
+  surface->backBuffer_.reset();
+  if (surface->operationsRunning_ > 0) {
+    surface->retired_ = true;
+  } else {
+    delete surface;
+  }
+}
 
 std::shared_ptr<DirectDrawSurface7> DirectDrawSurface7::GetAttachedSurface(const DDSCAPS2& caps) {
   rt_.trace().Add("GetAttachedSurface").Int("caps", caps.dwCaps);
@@ -75,6 +102,8 @@ std::int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, std::int64_t
 }
 
 void DirectDrawSurface7::Flip(const DirectDrawSurface7* overrideSurface, std::int32_t flags) {
+  // The flip that ends the run releases this surface before it returns.
+  OperationScope running(*this);
   if (!backBuffer_) throw Failure("Flip: " + name_ + " is not a flipping surface");
   if (overrideSurface && overrideSurface != backBuffer_.get()) {
     throw Failure("Flip: the override surface is not in the chain");
@@ -148,8 +177,8 @@ std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurface(const DDSURFACEDE
     throw Failure("CreateSurface: only a primary surface with one back buffer is supported");
   }
   if (width_ == 0) throw Failure("CreateSurface: the display mode has not been set");
-  auto front = std::make_shared<DirectDrawSurface7>(rt_, "Primary", Image(width_, height_));
-  front->backBuffer_ = std::make_shared<DirectDrawSurface7>(rt_, "BackBuffer", Image(width_, height_));
+  auto front = DirectDrawSurface7::Make(rt_, "Primary", Image(width_, height_));
+  front->backBuffer_ = DirectDrawSurface7::Make(rt_, "BackBuffer", Image(width_, height_));
   front->backBuffer_->isBackBuffer_ = true;
   return front;
 }
@@ -174,7 +203,7 @@ std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurfaceFromFile(const std
   if (sized && (picture.width != desc.dwWidth || picture.height != desc.dwHeight)) {
     picture = ScaleNearest(picture, desc.dwWidth, desc.dwHeight);
   }
-  return std::make_shared<DirectDrawSurface7>(rt_, name, std::move(picture));
+  return DirectDrawSurface7::Make(rt_, name, std::move(picture));
 }
 
 // ---------------------------------------------------------------- sound

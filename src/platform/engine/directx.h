@@ -99,8 +99,11 @@ struct StdFont {
 
 class DirectDrawSurface7 {
  public:
-  DirectDrawSurface7(Runtime& rt, std::string name, Image pixels);
-  ~DirectDrawSurface7();
+  // A new surface. It is let go through Retire when its last handle goes, never deleted
+  // straight away: the program may let go of a surface while one of the surface's own
+  // operations is still running (a flip that ends the run releases the primary surface),
+  // and the surface must outlive that operation.
+  static std::shared_ptr<DirectDrawSurface7> Make(Runtime& rt, std::string name, Image pixels);
   DirectDrawSurface7(const DirectDrawSurface7&) = delete;
   DirectDrawSurface7& operator=(const DirectDrawSurface7&) = delete;
 
@@ -131,7 +134,16 @@ class DirectDrawSurface7 {
   Pixel foreColor_ = 0;
   std::shared_ptr<DirectDrawSurface7> backBuffer_;  // a flipping chain owns its back buffer
   bool isBackBuffer_ = false;                       // its blits go into the frame's record
+  int operationsRunning_ = 0;                       // of this surface's own, on the stack
+  bool retired_ = false;                            // let go while an operation ran
   friend class DirectDraw7;
+
+  class OperationScope;
+  DirectDrawSurface7(Runtime& rt, std::string name, Image pixels);
+  ~DirectDrawSurface7() = default;
+  // Writes the Release record when the program lets go of the surface, lets go of the back
+  // buffer it owns, and deletes it, or leaves that to the operation still running on it.
+  static void Retire(DirectDrawSurface7* surface);
 };
 
 class DirectDraw7 {

@@ -20,7 +20,11 @@ HeadlessBackend::HeadlessBackend(const Options& options)
 
 void HeadlessBackend::TakeDisplay(int /*width*/, int /*height*/, int /*refresh*/) { displayTaken_ = true; }
 
-void HeadlessBackend::RestoreDisplay() { displayTaken_ = false; }
+void HeadlessBackend::RestoreDisplay() {
+  displayTaken_ = false;
+  // The shown picture belonged to the primary surface, which is gone by now.
+  shown_ = &blank_;
+}
 
 void HeadlessBackend::PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) {
   // Through Present, which a backend made from this one may watch.
