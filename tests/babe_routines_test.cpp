@@ -366,7 +366,7 @@ TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ") pose " << c.bFrame);
     ParkedScene scene("click");
     Form1& f = scene.form;
-    f.BabeSurfaces(4)->pixels().At(r.left + 1, r.top + 1) = 0x00FF00;
+    f.BabeSurfaces(4)->Lock().pixels().At(r.left + 1, r.top + 1) = 0x00FF00;
     f.bFrame = c.bFrame;
     EXPECT_EQ(f.IsClickTarget(c.x, c.y), c.hit);
     f.Click(c.x, c.y);

@@ -47,7 +47,14 @@ void DirectDrawSurface7::SetColorKey(std::int32_t flags, const DDCOLORKEY& key) 
   if (flags & DDCKEY_SRCBLT) {
     if (key.low != key.high) throw Failure("SetColorKey: colour ranges are not supported");
     sourceKey_ = PixelFromColor(key.low);
+    PixelsChanged();
   }
+}
+
+const OpaqueRuns* DirectDrawSurface7::RunsForKeyedBlit() {
+  if (locks_ > 0) return nullptr;
+  if (!opaqueRuns_) opaqueRuns_.emplace(pixels_, *sourceKey_);
+  return &*opaqueRuns_;
 }
 
 std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDrawSurface7>& src,
@@ -61,12 +68,18 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
       .Int("flags", flags);
   std::optional<Pixel> key;
   if (flags & DDBLT_KEYSRC) key = source.sourceKey_;
-  bool drawn = Blit(pixels_, ToPixelRect(destRect), source.pixels_, ToPixelRect(srcRect), key);
+  const OpaqueRuns* runs = key && &source != this ? source.RunsForKeyedBlit() : nullptr;
+  PixelsChanged();
+  const PixelRect to = ToPixelRect(destRect);
+  const PixelRect from = ToPixelRect(srcRect);
+  const bool drawn = runs != nullptr ? Blit(pixels_, to, source.pixels_, from, *runs)
+                                     : Blit(pixels_, to, source.pixels_, from, key);
   return drawn ? DD_OK : DDERR_INVALIDRECT;
 }
 
 std::int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, std::int64_t color) {
   rt_.trace().Add("BltColorFill").Rect("rect", ToPixelRect(destRect)).Int("color", color);
+  PixelsChanged();
   return Fill(pixels_, ToPixelRect(destRect), PixelFromColor(color)) ? DD_OK : DDERR_INVALIDRECT;
 }
 
@@ -76,6 +89,8 @@ void DirectDrawSurface7::Flip(const DirectDrawSurface7* overrideSurface, std::in
     throw Failure("Flip: the override surface is not in the chain");
   }
   // The chain's front and back pictures trade places; the new front is shown.
+  PixelsChanged();
+  backBuffer_->PixelsChanged();
   std::swap(pixels_, backBuffer_->pixels_);
   rt_.Flip(pixels_, flags);
 }
@@ -100,6 +115,7 @@ void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, const std::str
                                   bool atCurrentPosition) {
   rt_.trace().Add("DrawText").Int("x", x).Int("y", y).Str("text", text);
   if (atCurrentPosition) throw Failure("DrawText: drawing at the current position is not supported");
+  PixelsChanged();
   rt_.text().Draw(pixels_, x, y, text, font_, foreColor_);
 }
 

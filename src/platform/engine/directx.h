@@ -104,8 +104,26 @@ class DirectDrawSurface7 {
   DirectDrawSurface7(const DirectDrawSurface7&) = delete;
   DirectDrawSurface7& operator=(const DirectDrawSurface7&) = delete;
 
+  // Writing access to a surface's pixels for as long as the lock lives. Keyed blits from a
+  // locked surface take its pixels as they stand; unlocking forgets the opaque runs worked out
+  // from them before, so the next keyed blit works them out anew.
+  class PixelLock {
+   public:
+    explicit PixelLock(DirectDrawSurface7& surface) : surface_(surface) { ++surface_.locks_; }
+    ~PixelLock() {
+      --surface_.locks_;
+      surface_.PixelsChanged();
+    }
+    PixelLock(const PixelLock&) = delete;
+    PixelLock& operator=(const PixelLock&) = delete;
+    Image& pixels() { return surface_.pixels_; }
+
+   private:
+    DirectDrawSurface7& surface_;
+  };
+  PixelLock Lock() { return PixelLock(*this); }
+
   const std::string& name() const { return name_; }
-  Image& pixels() { return pixels_; }
   const Image& pixels() const { return pixels_; }
 
   // The surface attached to this one in its flipping chain.
@@ -125,8 +143,16 @@ class DirectDrawSurface7 {
  private:
   Runtime& rt_;
   std::string name_;
+  // Whatever changes the pixels or the key drops the opaque runs.
+  void PixelsChanged() { opaqueRuns_.reset(); }
+  // The runs of the pixels for the source key (which is set), worked out at the first keyed
+  // blit from the surface after a change; none while the surface is locked.
+  const OpaqueRuns* RunsForKeyedBlit();
+
   Image pixels_;
   std::optional<Pixel> sourceKey_;
+  std::optional<OpaqueRuns> opaqueRuns_;
+  int locks_ = 0;
   FontSpec font_;
   Pixel foreColor_ = 0;
   std::shared_ptr<DirectDrawSurface7> backBuffer_;  // a flipping chain owns its back buffer

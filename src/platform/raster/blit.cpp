@@ -1,12 +1,14 @@
-// The blitter: rectangle checks, then row kernels: memcpy for unkeyed rows, a branch-free
-// masked blend for keyed rows (SSE2, or AVX2 where the processor has it), and a column index
-// table for stretched rows. Every access stays inside the two checked rectangles.
+// The blitter: rectangle checks, then row kernels: memcpy for unkeyed rows and for the opaque
+// runs of keyed rows where they are known and long, a branch-free masked blend for other keyed
+// rows (SSE2, or AVX2 where the processor has it), and a column index table for stretched
+// rows. Every access stays inside the two checked rectangles.
 #include "platform/raster/blit.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/engine/checked_values.h"
@@ -92,20 +94,72 @@ void FillPixels(Pixel* dst, std::size_t count, Pixel color) {
 #endif
 }
 
-// A same-size copy: whole rows, memcpy where nothing is keyed.
+// A row whose runs are shorter than this on average is blended whole: copying short runs one
+// by one costs more than the branch-free blend of every pixel.
+constexpr std::size_t kShortestCopiedRun = 16;
+
+bool CopiedRunByRun(std::span<const OpaqueRuns::Run> runs, int width) {
+  return runs.size() * kShortestCopiedRun <= static_cast<std::size_t>(width);
+}
+
+// Copies queued one after another, joined into one memcpy where both sides go on where the
+// last one ended, as the rows of a full-width picture onto a full-width image do.
+class JoinedCopies {
+ public:
+  void Add(Pixel* out, const Pixel* in, std::size_t count) {
+    if (count_ > 0 && out == out_ + count_ && in == in_ + count_) {
+      count_ += count;
+      return;
+    }
+    Flush();
+    out_ = out;
+    in_ = in;
+    count_ = count;
+  }
+  void Flush() {
+    if (count_ > 0) std::memcpy(out_, in_, count_ * sizeof(Pixel));
+    count_ = 0;
+  }
+
+ private:
+  Pixel* out_ = nullptr;
+  const Pixel* in_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// The parts of a row's runs that lie between source columns left and right.
+template <typename Visit>
+void RunsBetween(std::span<const OpaqueRuns::Run> runs, std::int32_t left, std::int32_t right, Visit visit) {
+  for (const OpaqueRuns::Run& run : runs) {
+    if (run.begin >= right) break;
+    const std::int32_t begin = std::max(run.begin, left);
+    const std::int32_t end = std::min(run.end, right);
+    if (begin < end) visit(begin, end);
+  }
+}
+
+// A same-size copy: whole rows, memcpy where nothing is keyed, and only the opaque runs of
+// rows where they are known and long.
 void CopyRect(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
-              std::optional<Pixel> key) {
+              std::optional<Pixel> key, const OpaqueRuns* runs) {
   const std::size_t width = static_cast<std::size_t>(dstRect.right) - dstRect.left;
   const int rows = dstRect.bottom - dstRect.top;
+  JoinedCopies copies;
   for (int y = 0; y < rows; ++y) {
     Pixel* out = dst.Row(dstRect.top + y) + dstRect.left;
-    const Pixel* in = src.Row(srcRect.top + y) + srcRect.left;
-    if (key) {
-      CopyRowKeyed(out, in, width, *key);
+    const Pixel* row = src.Row(srcRect.top + y);
+    if (runs != nullptr && CopiedRunByRun(runs->Row(srcRect.top + y), src.width)) {
+      RunsBetween(
+          runs->Row(srcRect.top + y), srcRect.left, srcRect.right, [&](std::int32_t begin, std::int32_t end) {
+            copies.Add(out + (begin - srcRect.left), row + begin, static_cast<std::size_t>(end - begin));
+          });
+    } else if (key) {
+      CopyRowKeyed(out, row + srcRect.left, width, *key);
     } else {
-      std::memcpy(out, in, width * sizeof(Pixel));
+      copies.Add(out, row + srcRect.left, width);
     }
   }
+  copies.Flush();
 }
 
 // Walks start + i * srcSize / dstSize for i = 0, 1, 2, ... with one division in all, by
@@ -133,11 +187,15 @@ class NearestStep {
 // The source columns of a stretched row, worked out once per blit: one per destination
 // pixel, and for each group of eight the first of sixteen source pixels that hold all of the
 // group's columns (-1 where they spread further, as only a stretch to less than half does)
-// with each column's offset from it.
+// with each column's offset from it. For blits by opaque runs also, for each source column
+// from the rectangle's left edge to its right edge, the first destination pixel that takes
+// that column or one to its right: as the columns never decrease, the pixels taking a run
+// [begin, end) are those from firstTaking[begin - left] to firstTaking[end - left].
 struct StretchColumns {
   std::vector<std::int32_t> column;
   std::vector<std::int32_t> groupFirst;
   std::vector<std::int32_t> offset;
+  std::vector<std::int32_t> firstTaking;
 
   // The sixteen pixels start at the group's first column or, at the right edge, end at the
   // source rectangle's right edge, so they stay inside [left, right).
@@ -153,6 +211,15 @@ struct StretchColumns {
       for (int i = 0; i < 8; ++i) offset[8 * g + i] = near ? at[i] - first : 0;
     }
   }
+
+  void Invert(std::int32_t left, std::int32_t right) {
+    firstTaking.resize(static_cast<std::size_t>(right - left) + 1);
+    std::size_t x = 0;
+    for (std::int32_t c = left; c <= right; ++c) {
+      while (x < column.size() && column[x] < c) ++x;
+      firstTaking[static_cast<std::size_t>(c - left)] = static_cast<std::int32_t>(x);
+    }
+  }
 };
 
 // Gathers a stretched row: row[x] = in[column[x]].
@@ -161,18 +228,19 @@ void GatherRow(Pixel* row, const Pixel* in, const StretchColumns& columns) {
   for (std::size_t x = 0; x < count; ++x) row[x] = in[columns.column[x]];
 }
 
-// A stretched row straight onto the destination, keyed when Keyed: eight pixels at a time
-// from two loads and a permute instead of eight separate loads (the processor's own gather
-// instruction is no faster), with no row in between whose stores the next loads could stall
-// on. The tables are read through locals, since stores to the destination could otherwise
-// alias them and force a reload each group.
+// Destination pixels begin to end of a stretched row straight onto the destination, keyed
+// when Keyed: eight pixels at a time from two loads and a permute instead of eight separate
+// loads (the processor's own gather instruction is no faster), with no row in between whose
+// stores the next loads could stall on. The groups of eight lie where the whole row's do;
+// pixels before the first whole group in the span and after the last go one by one. The
+// tables are read through locals, since stores to the destination could otherwise alias
+// them and force a reload each group.
 template <bool Keyed>
-__attribute__((target("avx2"))) void StretchRowAvx2(Pixel* out, const Pixel* in,
-                                                    const StretchColumns& columns, Pixel key) {
+__attribute__((target("avx2"))) void StretchSpanAvx2(Pixel* out, const Pixel* in,
+                                                     const StretchColumns& columns, Pixel key,
+                                                     std::size_t begin, std::size_t end) {
   const __m256i lowHalf = _mm256_set1_epi32(7);
   const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
-  const std::size_t count = columns.column.size();
-  const std::size_t groups = columns.groupFirst.size();
   const std::int32_t* column = columns.column.data();
   const std::int32_t* groupFirst = columns.groupFirst.data();
   const std::int32_t* offset = columns.offset.data();
@@ -180,9 +248,10 @@ __attribute__((target("avx2"))) void StretchRowAvx2(Pixel* out, const Pixel* in,
     const Pixel p = in[column[i]];
     out[i] = Keyed ? KeyedPixel(p, out[i], key) : p;
   };
-  std::size_t x = 0;
-  for (std::size_t g = 0; g < groups; ++g, x += 8) {
-    const std::int32_t first = groupFirst[g];
+  std::size_t x = begin;
+  for (const std::size_t firstGroup = std::min(end, (begin + 7) / 8 * 8); x < firstGroup; ++x) onePixel(x);
+  for (; x + 8 <= end; x += 8) {
+    const std::int32_t first = groupFirst[x / 8];
     if (first < 0) {
       for (std::size_t i = x; i < x + 8; ++i) onePixel(i);
       continue;
@@ -199,77 +268,129 @@ __attribute__((target("avx2"))) void StretchRowAvx2(Pixel* out, const Pixel* in,
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), picked);
   }
-  for (; x < count; ++x) onePixel(x);
+  for (; x < end; ++x) onePixel(x);
 }
 
-// Nearest-pixel stretching: the column of each destination pixel is worked out once per call;
-// with AVX2 each row is stretched straight onto the destination, otherwise each source row is
+// Nearest-pixel stretching: the column of each destination pixel is worked out once per call.
+// With AVX2 each row is stretched straight onto the destination, otherwise each source row is
 // gathered into a row of the destination's width once and that row goes through the same
-// kernels as a same-size copy.
+// kernels as a same-size copy. Where the source's opaque runs are known and long, only the
+// destination pixels taking them are written, unkeyed.
 void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
-                 std::optional<Pixel> key) {
+                 std::optional<Pixel> key, const OpaqueRuns* runs) {
   const std::int64_t dstWidth = std::int64_t{dstRect.right} - dstRect.left;
   const std::int64_t dstHeight = std::int64_t{dstRect.bottom} - dstRect.top;
   const std::int64_t srcWidth = std::int64_t{srcRect.right} - srcRect.left;
   const std::int64_t srcHeight = std::int64_t{srcRect.bottom} - srcRect.top;
+  const auto width = static_cast<std::size_t>(dstWidth);
 
   thread_local StretchColumns columns;
   thread_local std::vector<Pixel> stretched;
-  columns.column.resize(static_cast<std::size_t>(dstWidth));
-  stretched.resize(static_cast<std::size_t>(dstWidth));
+  columns.column.resize(width);
+  stretched.resize(width);
   NearestStep columnStep(srcRect.left, srcWidth, dstWidth);
   for (std::int64_t x = 0; x < dstWidth; ++x) {
     columns.column[x] = static_cast<std::int32_t>(columnStep.Next());
   }
   columns.Group(srcRect.left, srcRect.right);
+  if (runs != nullptr) columns.Invert(srcRect.left, srcRect.right);
   Pixel* row = stretched.data();
   static const bool avx2 = __builtin_cpu_supports("avx2");
   std::int64_t gatheredRow = -1;
+  auto gather = [&](std::int64_t srcRow, const Pixel* in) {
+    if (srcRow != gatheredRow) {
+      GatherRow(row, in, columns);
+      gatheredRow = srcRow;
+    }
+  };
   NearestStep rowStep(srcRect.top, srcHeight, dstHeight);
   for (std::int64_t y = 0; y < dstHeight; ++y) {
     const std::int64_t srcRow = rowStep.Next();
     const Pixel* in = src.Row(static_cast<int>(srcRow));
     Pixel* out = dst.Row(static_cast<int>(dstRect.top + y)) + dstRect.left;
+    if (runs != nullptr && CopiedRunByRun(runs->Row(static_cast<int>(srcRow)), src.width)) {
+      RunsBetween(runs->Row(static_cast<int>(srcRow)), srcRect.left, srcRect.right,
+                  [&](std::int32_t begin, std::int32_t end) {
+                    const auto first = static_cast<std::size_t>(columns.firstTaking[begin - srcRect.left]);
+                    const auto last = static_cast<std::size_t>(columns.firstTaking[end - srcRect.left]);
+                    if (first >= last) return;
+                    if (avx2) {
+                      StretchSpanAvx2<false>(out, in, columns, 0, first, last);
+                    } else {
+                      gather(srcRow, in);
+                      std::memcpy(out + first, row + first, (last - first) * sizeof(Pixel));
+                    }
+                  });
+      continue;
+    }
     if (avx2) {
       if (key) {
-        StretchRowAvx2<true>(out, in, columns, *key);
+        StretchSpanAvx2<true>(out, in, columns, *key, 0, width);
       } else {
-        StretchRowAvx2<false>(out, in, columns, 0);
+        StretchSpanAvx2<false>(out, in, columns, 0, 0, width);
       }
       continue;
     }
-    if (srcRow != gatheredRow) {
-      GatherRow(row, in, columns);
-      gatheredRow = srcRow;
-    }
+    gather(srcRow, in);
     if (key) {
-      CopyRowKeyed(out, row, static_cast<std::size_t>(dstWidth), *key);
+      CopyRowKeyed(out, row, width, *key);
     } else {
-      std::memcpy(out, row, static_cast<std::size_t>(dstWidth) * sizeof(Pixel));
+      std::memcpy(out, row, width * sizeof(Pixel));
     }
   }
 }
 
-}  // namespace
-
-bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
-          std::optional<Pixel> key) {
+// The blit itself; runs, where given, are src's for the key.
+bool BlitWith(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+              std::optional<Pixel> key, const OpaqueRuns* runs) {
   if (!RectInside(dstRect, dst) || !RectInside(srcRect, src)) return false;
   if (&dst == &src) {
     // Copying within one image: take the source out first so that overlapping rectangles
     // read the picture as it was before the blit.
     Image part(srcRect.right - srcRect.left, srcRect.bottom - srcRect.top);
-    CopyRect(part, PixelRect{0, 0, part.width, part.height}, src, srcRect, std::nullopt);
-    return Blit(dst, dstRect, part, PixelRect{0, 0, part.width, part.height}, key);
+    CopyRect(part, PixelRect{0, 0, part.width, part.height}, src, srcRect, std::nullopt, nullptr);
+    return BlitWith(dst, dstRect, part, PixelRect{0, 0, part.width, part.height}, key, nullptr);
   }
   bool sameSize = dstRect.right - dstRect.left == srcRect.right - srcRect.left &&
                   dstRect.bottom - dstRect.top == srcRect.bottom - srcRect.top;
   if (sameSize) {
-    CopyRect(dst, dstRect, src, srcRect, key);
+    CopyRect(dst, dstRect, src, srcRect, key, runs);
   } else {
-    StretchRect(dst, dstRect, src, srcRect, key);
+    StretchRect(dst, dstRect, src, srcRect, key, runs);
   }
   return true;
+}
+
+}  // namespace
+
+OpaqueRuns::OpaqueRuns(const Image& picture, Pixel key)
+    : width_(picture.width), height_(picture.height), key_(key) {
+  // A picture whose store is short is never blitted, so it needs no runs; these fit no picture.
+  if (!ImageIsWhole(picture)) width_ = height_ = -1;
+  rowStart_.push_back(0);
+  for (int y = 0; y < height_; ++y) {
+    const Pixel* row = picture.Row(y);
+    std::int32_t x = 0;
+    while (x < width_) {
+      while (x < width_ && row[x] == key) ++x;
+      if (x == width_) break;
+      const std::int32_t begin = x;
+      while (x < width_ && row[x] != key) ++x;
+      runs_.push_back(Run{begin, x});
+    }
+    rowStart_.push_back(runs_.size());
+  }
+}
+
+bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+          std::optional<Pixel> key) {
+  return BlitWith(dst, dstRect, src, srcRect, key, nullptr);
+}
+
+bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+          const OpaqueRuns& srcRuns) {
+  const Pixel key = srcRuns.key();
+  return BlitWith(dst, dstRect, src, srcRect, key, srcRuns.Fits(src, key) ? &srcRuns : nullptr);
 }
 
 bool Fill(Image& dst, const PixelRect& rect, Pixel color) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/engine/pixels.h"
 
@@ -20,6 +22,40 @@ struct PixelRect {
 // false; the blitter never reads or writes outside either image.
 bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
           std::optional<Pixel> key);
+
+// Where a keyed picture is opaque: for each row, the runs of pixels that are not the key,
+// worked out once so that keyed blits copy those runs and skip the rest. It describes the
+// pixels as they were when it was made and cannot tell when they change: whoever keeps one
+// beside a picture must drop it whenever the picture's pixels change.
+class OpaqueRuns {
+ public:
+  struct Run {
+    std::int32_t begin = 0, end = 0;  // columns; end just outside the run
+  };
+
+  OpaqueRuns(const Image& picture, Pixel key);
+
+  Pixel key() const { return key_; }
+  // Whether this was made for a picture of that size with that key.
+  bool Fits(const Image& picture, Pixel key) const {
+    return picture.width == width_ && picture.height == height_ && key == key_;
+  }
+  // Row y's runs, left to right.
+  std::span<const Run> Row(int y) const {
+    return {runs_.data() + rowStart_[y], runs_.data() + rowStart_[y + 1]};
+  }
+
+ private:
+  int width_, height_;
+  Pixel key_;
+  std::vector<std::size_t> rowStart_;  // height + 1 indices into runs_
+  std::vector<Run> runs_;
+};
+
+// A keyed blit as above, with src's key and opaque runs: the same pixels result, but rows of
+// few long runs are copied run by run. Runs that do not fit src are not used.
+bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+          const OpaqueRuns& srcRuns);
 
 // Fills rect of dst with a colour; an empty, inverted or outside rectangle fills nothing and
 // gives false.
