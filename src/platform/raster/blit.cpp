@@ -389,8 +389,7 @@ bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRec
 
 bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
           const OpaqueRuns& srcRuns) {
-  const Pixel key = srcRuns.key();
-  return BlitWith(dst, dstRect, src, srcRect, key, srcRuns.Fits(src, key) ? &srcRuns : nullptr);
+  return BlitWith(dst, dstRect, src, srcRect, srcRuns.key(), srcRuns.Fits(src) ? &srcRuns : nullptr);
 }
 
 bool Fill(Image& dst, const PixelRect& rect, Pixel color) {

@@ -36,10 +36,8 @@ class OpaqueRuns {
   OpaqueRuns(const Image& picture, Pixel key);
 
   Pixel key() const { return key_; }
-  // Whether this was made for a picture of that size with that key.
-  bool Fits(const Image& picture, Pixel key) const {
-    return picture.width == width_ && picture.height == height_ && key == key_;
-  }
+  // Whether this was made for a picture of that size.
+  bool Fits(const Image& picture) const { return picture.width == width_ && picture.height == height_; }
   // Row y's runs, left to right.
   std::span<const Run> Row(int y) const {
     return {runs_.data() + rowStart_[y], runs_.data() + rowStart_[y + 1]};
