@@ -109,7 +109,10 @@ class DirectDrawSurface7 {
   // from them before, so the next keyed blit works them out anew.
   class PixelLock {
    public:
-    explicit PixelLock(DirectDrawSurface7& surface) : surface_(surface) { ++surface_.locks_; }
+    explicit PixelLock(DirectDrawSurface7& surface) : surface_(surface) {
+      surface_.Settle();
+      ++surface_.locks_;
+    }
     ~PixelLock() {
       --surface_.locks_;
       surface_.PixelsChanged();
@@ -124,7 +127,10 @@ class DirectDrawSurface7 {
   PixelLock Lock() { return PixelLock(*this); }
 
   const std::string& name() const { return name_; }
-  const Image& pixels() const { return pixels_; }
+  const Image& pixels() {
+    Settle();
+    return pixels_;
+  }
 
   // The surface attached to this one in its flipping chain.
   std::shared_ptr<DirectDrawSurface7> GetAttachedSurface(const DDSCAPS2& caps);
@@ -143,6 +149,16 @@ class DirectDrawSurface7 {
  private:
   Runtime& rt_;
   std::string name_;
+  // A colour fill not yet made: it is made when anything reads or draws on the pixels, unless
+  // a same-size opaque blit covers all of it first (as the backdrop covers the clear of the
+  // back buffer), which makes it unneeded.
+  struct PendingFill {
+    PixelRect rect;
+    Pixel color;
+  };
+  void Settle();
+  bool Overwrites(const PixelRect& to, const DirectDrawSurface7& source, const PixelRect& from,
+                  std::optional<Pixel> key, const OpaqueRuns* runs) const;
   // Whatever changes the pixels or the key drops the opaque runs.
   void PixelsChanged() { opaqueRuns_.reset(); }
   // The runs of the pixels for the source key (which is set), worked out at the first keyed
@@ -152,6 +168,7 @@ class DirectDrawSurface7 {
   Image pixels_;
   std::optional<Pixel> sourceKey_;
   std::optional<OpaqueRuns> opaqueRuns_;
+  std::optional<PendingFill> pendingFill_;
   int locks_ = 0;
   FontSpec font_;
   Pixel foreColor_ = 0;

@@ -23,11 +23,6 @@ bool ImageIsWhole(const Image& img) {
          img.pixels.size() >= static_cast<std::size_t>(img.width) * img.height;
 }
 
-bool RectInside(const PixelRect& rect, const Image& img) {
-  return rect.left < rect.right && rect.top < rect.bottom && rect.left >= 0 && rect.top >= 0 &&
-         rect.right <= img.width && rect.bottom <= img.height && ImageIsWhole(img);
-}
-
 // The select as a mask, so that scattered key pixels cost no mispredicted branches.
 inline Pixel KeyedPixel(Pixel s, Pixel d, Pixel key) {
   Pixel isKey = -static_cast<Pixel>(s == key);
@@ -94,12 +89,32 @@ void FillPixels(Pixel* dst, std::size_t count, Pixel color) {
 #endif
 }
 
-// A row whose runs are shorter than this on average is blended whole: copying short runs one
-// by one costs more than the branch-free blend of every pixel.
+// A row with more than one run to this many pixels of the picture's width is blended whole:
+// copying many short runs one by one costs more than the branch-free blend of every pixel.
 constexpr std::size_t kShortestCopiedRun = 16;
 
 bool CopiedRunByRun(std::span<const OpaqueRuns::Run> runs, int width) {
   return runs.size() * kShortestCopiedRun <= static_cast<std::size_t>(width);
+}
+
+// Copies a run of pixels: a short one inline, four pixels at a time with the last four
+// overlapping the ones before, which costs less than a call to memcpy; a long one by memcpy.
+inline void CopyRun(Pixel* out, const Pixel* in, std::size_t count) {
+  if (count >= 64) {
+    std::memcpy(out, in, count * sizeof(Pixel));
+  } else if (count >= 4) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    }
+    if (i < count) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 4),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + count - 4)));
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+  }
 }
 
 // Copies queued one after another, joined into one memcpy where both sides go on where the
@@ -117,7 +132,7 @@ class JoinedCopies {
     count_ = count;
   }
   void Flush() {
-    if (count_ > 0) std::memcpy(out_, in_, count_ * sizeof(Pixel));
+    CopyRun(out_, in_, count_);
     count_ = 0;
   }
 
@@ -187,15 +202,11 @@ class NearestStep {
 // The source columns of a stretched row, worked out once per blit: one per destination
 // pixel, and for each group of eight the first of sixteen source pixels that hold all of the
 // group's columns (-1 where they spread further, as only a stretch to less than half does)
-// with each column's offset from it. For blits by opaque runs also, for each source column
-// from the rectangle's left edge to its right edge, the first destination pixel that takes
-// that column or one to its right: as the columns never decrease, the pixels taking a run
-// [begin, end) are those from firstTaking[begin - left] to firstTaking[end - left].
+// with each column's offset from it.
 struct StretchColumns {
   std::vector<std::int32_t> column;
   std::vector<std::int32_t> groupFirst;
   std::vector<std::int32_t> offset;
-  std::vector<std::int32_t> firstTaking;
 
   // The sixteen pixels start at the group's first column or, at the right edge, end at the
   // source rectangle's right edge, so they stay inside [left, right).
@@ -211,15 +222,6 @@ struct StretchColumns {
       for (int i = 0; i < 8; ++i) offset[8 * g + i] = near ? at[i] - first : 0;
     }
   }
-
-  void Invert(std::int32_t left, std::int32_t right) {
-    firstTaking.resize(static_cast<std::size_t>(right - left) + 1);
-    std::size_t x = 0;
-    for (std::int32_t c = left; c <= right; ++c) {
-      while (x < column.size() && column[x] < c) ++x;
-      firstTaking[static_cast<std::size_t>(c - left)] = static_cast<std::int32_t>(x);
-    }
-  }
 };
 
 // Gathers a stretched row: row[x] = in[column[x]].
@@ -228,19 +230,18 @@ void GatherRow(Pixel* row, const Pixel* in, const StretchColumns& columns) {
   for (std::size_t x = 0; x < count; ++x) row[x] = in[columns.column[x]];
 }
 
-// Destination pixels begin to end of a stretched row straight onto the destination, keyed
-// when Keyed: eight pixels at a time from two loads and a permute instead of eight separate
-// loads (the processor's own gather instruction is no faster), with no row in between whose
-// stores the next loads could stall on. The groups of eight lie where the whole row's do;
-// pixels before the first whole group in the span and after the last go one by one. The
-// tables are read through locals, since stores to the destination could otherwise alias
-// them and force a reload each group.
+// A stretched row straight onto the destination, keyed when Keyed: eight pixels at a time
+// from two loads and a permute instead of eight separate loads (the processor's own gather
+// instruction is no faster), with no row in between whose stores the next loads could stall
+// on. The tables are read through locals, since stores to the destination could otherwise
+// alias them and force a reload each group.
 template <bool Keyed>
-__attribute__((target("avx2"))) void StretchSpanAvx2(Pixel* out, const Pixel* in,
-                                                     const StretchColumns& columns, Pixel key,
-                                                     std::size_t begin, std::size_t end) {
+__attribute__((target("avx2"))) void StretchRowAvx2(Pixel* out, const Pixel* in,
+                                                    const StretchColumns& columns, Pixel key) {
   const __m256i lowHalf = _mm256_set1_epi32(7);
   const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  const std::size_t count = columns.column.size();
+  const std::size_t groups = columns.groupFirst.size();
   const std::int32_t* column = columns.column.data();
   const std::int32_t* groupFirst = columns.groupFirst.data();
   const std::int32_t* offset = columns.offset.data();
@@ -248,10 +249,9 @@ __attribute__((target("avx2"))) void StretchSpanAvx2(Pixel* out, const Pixel* in
     const Pixel p = in[column[i]];
     out[i] = Keyed ? KeyedPixel(p, out[i], key) : p;
   };
-  std::size_t x = begin;
-  for (const std::size_t firstGroup = std::min(end, (begin + 7) / 8 * 8); x < firstGroup; ++x) onePixel(x);
-  for (; x + 8 <= end; x += 8) {
-    const std::int32_t first = groupFirst[x / 8];
+  std::size_t x = 0;
+  for (std::size_t g = 0; g < groups; ++g, x += 8) {
+    const std::int32_t first = groupFirst[g];
     if (first < 0) {
       for (std::size_t i = x; i < x + 8; ++i) onePixel(i);
       continue;
@@ -268,74 +268,53 @@ __attribute__((target("avx2"))) void StretchSpanAvx2(Pixel* out, const Pixel* in
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), picked);
   }
-  for (; x < end; ++x) onePixel(x);
+  for (; x < count; ++x) onePixel(x);
 }
 
-// Nearest-pixel stretching: the column of each destination pixel is worked out once per call.
-// With AVX2 each row is stretched straight onto the destination, otherwise each source row is
+// Nearest-pixel stretching: the column of each destination pixel is worked out once per call;
+// with AVX2 each row is stretched straight onto the destination, otherwise each source row is
 // gathered into a row of the destination's width once and that row goes through the same
-// kernels as a same-size copy. Where the source's opaque runs are known and long, only the
-// destination pixels taking them are written, unkeyed.
+// kernels as a same-size copy.
 void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
-                 std::optional<Pixel> key, const OpaqueRuns* runs) {
+                 std::optional<Pixel> key) {
   const std::int64_t dstWidth = std::int64_t{dstRect.right} - dstRect.left;
   const std::int64_t dstHeight = std::int64_t{dstRect.bottom} - dstRect.top;
   const std::int64_t srcWidth = std::int64_t{srcRect.right} - srcRect.left;
   const std::int64_t srcHeight = std::int64_t{srcRect.bottom} - srcRect.top;
-  const auto width = static_cast<std::size_t>(dstWidth);
 
   thread_local StretchColumns columns;
   thread_local std::vector<Pixel> stretched;
-  columns.column.resize(width);
-  stretched.resize(width);
+  columns.column.resize(static_cast<std::size_t>(dstWidth));
+  stretched.resize(static_cast<std::size_t>(dstWidth));
   NearestStep columnStep(srcRect.left, srcWidth, dstWidth);
   for (std::int64_t x = 0; x < dstWidth; ++x) {
     columns.column[x] = static_cast<std::int32_t>(columnStep.Next());
   }
   columns.Group(srcRect.left, srcRect.right);
-  if (runs != nullptr) columns.Invert(srcRect.left, srcRect.right);
   Pixel* row = stretched.data();
   static const bool avx2 = __builtin_cpu_supports("avx2");
   std::int64_t gatheredRow = -1;
-  auto gather = [&](std::int64_t srcRow, const Pixel* in) {
-    if (srcRow != gatheredRow) {
-      GatherRow(row, in, columns);
-      gatheredRow = srcRow;
-    }
-  };
   NearestStep rowStep(srcRect.top, srcHeight, dstHeight);
   for (std::int64_t y = 0; y < dstHeight; ++y) {
     const std::int64_t srcRow = rowStep.Next();
     const Pixel* in = src.Row(static_cast<int>(srcRow));
     Pixel* out = dst.Row(static_cast<int>(dstRect.top + y)) + dstRect.left;
-    if (runs != nullptr && CopiedRunByRun(runs->Row(static_cast<int>(srcRow)), src.width)) {
-      RunsBetween(runs->Row(static_cast<int>(srcRow)), srcRect.left, srcRect.right,
-                  [&](std::int32_t begin, std::int32_t end) {
-                    const auto first = static_cast<std::size_t>(columns.firstTaking[begin - srcRect.left]);
-                    const auto last = static_cast<std::size_t>(columns.firstTaking[end - srcRect.left]);
-                    if (first >= last) return;
-                    if (avx2) {
-                      StretchSpanAvx2<false>(out, in, columns, 0, first, last);
-                    } else {
-                      gather(srcRow, in);
-                      std::memcpy(out + first, row + first, (last - first) * sizeof(Pixel));
-                    }
-                  });
-      continue;
-    }
     if (avx2) {
       if (key) {
-        StretchSpanAvx2<true>(out, in, columns, *key, 0, width);
+        StretchRowAvx2<true>(out, in, columns, *key);
       } else {
-        StretchSpanAvx2<false>(out, in, columns, 0, 0, width);
+        StretchRowAvx2<false>(out, in, columns, 0);
       }
       continue;
     }
-    gather(srcRow, in);
+    if (srcRow != gatheredRow) {
+      GatherRow(row, in, columns);
+      gatheredRow = srcRow;
+    }
     if (key) {
-      CopyRowKeyed(out, row, width, *key);
+      CopyRowKeyed(out, row, static_cast<std::size_t>(dstWidth), *key);
     } else {
-      std::memcpy(out, row, width * sizeof(Pixel));
+      std::memcpy(out, row, static_cast<std::size_t>(dstWidth) * sizeof(Pixel));
     }
   }
 }
@@ -356,7 +335,9 @@ bool BlitWith(Image& dst, const PixelRect& dstRect, const Image& src, const Pixe
   if (sameSize) {
     CopyRect(dst, dstRect, src, srcRect, key, runs);
   } else {
-    StretchRect(dst, dstRect, src, srcRect, key, runs);
+    // A stretched row's opaque pixels are not copied by runs: with runs of other lengths on
+    // every row the loops mispredict more than the key's blend costs on the ball's rows.
+    StretchRect(dst, dstRect, src, srcRect, key);
   }
   return true;
 }
@@ -380,6 +361,22 @@ OpaqueRuns::OpaqueRuns(const Image& picture, Pixel key)
     }
     rowStart_.push_back(runs_.size());
   }
+}
+
+bool OpaqueRuns::Covers(const PixelRect& rect) const {
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    const std::span<const Run> row = Row(y);
+    const bool covered = std::any_of(row.begin(), row.end(), [&](const Run& run) {
+      return run.begin <= rect.left && run.end >= rect.right;
+    });
+    if (!covered) return false;
+  }
+  return true;
+}
+
+bool RectInside(const PixelRect& rect, const Image& img) {
+  return rect.left < rect.right && rect.top < rect.bottom && rect.left >= 0 && rect.top >= 0 &&
+         rect.right <= img.width && rect.bottom <= img.height && ImageIsWhole(img);
 }
 
 bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,

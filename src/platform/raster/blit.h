@@ -15,6 +15,9 @@ struct PixelRect {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Whether rect is neither empty nor inverted and lies inside img, whose pixel store is whole.
+bool RectInside(const PixelRect& rect, const Image& img);
+
 // Copies src's srcRect onto dst's dstRect, stretched to it by the nearest pixel: destination
 // column x of a w-wide destination takes source column srcRect.left + x * sw / w (integer
 // division in 64 bits), and rows alike. With a key, source pixels equal to it are not copied.
@@ -38,6 +41,8 @@ class OpaqueRuns {
   Pixel key() const { return key_; }
   // Whether this was made for a picture of that size.
   bool Fits(const Image& picture) const { return picture.width == width_ && picture.height == height_; }
+  // Whether every pixel of rect (inside the picture) is opaque.
+  bool Covers(const PixelRect& rect) const;
   // Row y's runs, left to right.
   std::span<const Run> Row(int y) const {
     return {runs_.data() + rowStart_[y], runs_.data() + rowStart_[y + 1]};
@@ -50,8 +55,9 @@ class OpaqueRuns {
   std::vector<Run> runs_;
 };
 
-// A keyed blit as above, with src's key and opaque runs: the same pixels result, but rows of
-// few long runs are copied run by run. Runs that do not fit src are not used.
+// A keyed blit as above, with src's key and opaque runs: the same pixels result, but the rows
+// of a same-size blit that have few runs are copied run by run, without reading what lies
+// under them. Runs that do not fit src are not used.
 bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
           const OpaqueRuns& srcRuns);
 
