@@ -1,9 +1,12 @@
 // Surfaces as keyed sources: a keyed blit works out where the picture is opaque once and
 // keeps it, so every way of changing a surface's pixels or key must make the next keyed
-// blit from it draw the pixels as they are then.
+// blit from it draw the pixels as they are then. And colour fills, which a surface makes only
+// when they are needed: whatever reads the pixels after a fill sees them as if it had been
+// made at once.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "render/screen_text.h"
 #include "support/program_fixture.h"
@@ -110,6 +113,132 @@ TEST(KeyedSource, DrawsItsPixelsAsTheyAreAfterEachChange) {
     const std::vector<Pixel> before = scene.DrawnNow(kKeyPixel);
     change.apply(scene);
     EXPECT_NE(scene.DrawnNow(change.keyAfter), before) << "the change must show in the blit";
+  }
+}
+
+constexpr RECT kScreen{0, 0, 640, 480};
+constexpr RECT kPart{100, 50, 300, 250};
+
+// One step on the back buffer, done both through the surface and on a plain picture with the
+// blitter, which makes every fill at once.
+struct Step {
+  enum Kind { Fill, Blit, Text } kind;
+  RECT to;
+  std::int64_t color = 0;  // of a fill, as the program packs it
+  int source = 0;          // of a blit: 0 an opaque picture, 1 a sprite with key pixels, 2 the back buffer
+  RECT from{};
+  std::int32_t flags = render::kKeyedBlit;
+};
+Step Filled(RECT to, std::int64_t color) { return Step{Step::Fill, to, color}; }
+Step Blitted(int source, RECT to, RECT from, std::int32_t flags = render::kKeyedBlit) {
+  return Step{Step::Blit, to, 0, source, from, flags};
+}
+Step Texted(std::int32_t x, std::int32_t y) { return Step{Step::Text, RECT{x, y, 0, 0}}; }
+
+class PendingFills {
+ public:
+  PendingFills() {
+    program.SetUpScene();
+    Form1& f = *program.form;
+    Paint(*f.BackdropSurface, [](int x, int y) { return static_cast<Pixel>(0x010000 * (x % 200) + y); });
+    Paint(*f.RocksSurface, [](int x, int y) { return (x + y) % 5 == 0 ? kKeyPixel : 0x996633u; });
+    f.BackdropSurface->SetColorKey(DDCKEY_SRCBLT, kGreenKey);
+    f.RocksSurface->SetColorKey(DDCKEY_SRCBLT, kGreenKey);
+    f.BackBuffer->SetFont(StdFont{});
+    model = f.BackBuffer->pixels();
+  }
+
+  static void Paint(DirectDrawSurface7& surface, Pixel (*color)(int, int)) {
+    DirectDrawSurface7::PixelLock lock = surface.Lock();
+    for (int y = 0; y < lock.pixels().height; ++y) {
+      for (int x = 0; x < lock.pixels().width; ++x) lock.pixels().At(x, y) = color(x, y);
+    }
+  }
+
+  void Do(const Step& step) {
+    Form1& f = *program.form;
+    const PixelRect to{step.to.Left, step.to.Top, step.to.Right, step.to.Bottom};
+    switch (step.kind) {
+      case Step::Fill: {
+        const std::int32_t status = f.BackBuffer->BltColorFill(step.to, step.color);
+        EXPECT_EQ(status == DD_OK, stackel::Fill(model, to, PixelFromColor(step.color)));
+        break;
+      }
+      case Step::Blit: {
+        const Handle<DirectDrawSurface7> sources[] = {f.BackdropSurface, f.RocksSurface, f.BackBuffer};
+        const Handle<DirectDrawSurface7>& source = sources[step.source];
+        const Image picture = step.source == 2 ? model : source->pixels();
+        // The back buffer has no key.
+        const bool keyed = (step.flags & DDBLT_KEYSRC) != 0 && step.source != 2;
+        EXPECT_EQ(f.BackBuffer->Blt(step.to, source, step.from, step.flags), DD_OK);
+        stackel::Blit(model, to, picture,
+                      PixelRect{step.from.Left, step.from.Top, step.from.Right, step.from.Bottom},
+                      keyed ? std::optional<Pixel>(kKeyPixel) : std::nullopt);
+        break;
+      }
+      case Step::Text:
+        f.BackBuffer->DrawText(step.to.Left, step.to.Top, "Fill", false);
+        program.runtime->text().Draw(model, step.to.Left, step.to.Top, "Fill", FontSpec{"MS Sans Serif", 8},
+                                     0);
+        break;
+    }
+  }
+
+  testing::HeadlessProgram program;
+  Image model;
+};
+
+// Each way of reading the back buffer after the steps, in a scene of its own.
+struct Read {
+  const char* name;
+  std::function<Image(PendingFills&)> pixels;
+};
+
+TEST(PendingFills, EveryReadSeesTheFillsAsIfMadeAtOnce) {
+  constexpr std::int64_t kRed = 255;
+  constexpr std::int64_t kBlue = 0xFF0000;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"FillAlone", {Filled(kScreen, kRed)}},
+      {"OpaqueOverAll", {Filled(kScreen, kRed), Blitted(0, kScreen, kScreen)}},
+      {"UnkeyedOverAll", {Filled(kScreen, kRed), Blitted(0, kScreen, kScreen, DDBLT_WAIT)}},
+      {"OpaqueOverPart", {Filled(kScreen, kRed), Blitted(0, kPart, kPart)}},
+      {"OpaqueOverAllOfAPartFill",
+       {Filled(kPart, kRed), Blitted(0, RECT{50, 0, 350, 300}, RECT{0, 0, 300, 300})}},
+      {"KeyedOverPart", {Filled(kScreen, kRed), Blitted(1, RECT{0, 0, 166, 314}, RECT{0, 0, 166, 314})}},
+      {"KeyedOverAllOfAPartFill",
+       {Filled(RECT{10, 10, 150, 300}, kRed), Blitted(1, RECT{0, 0, 166, 314}, RECT{0, 0, 166, 314})}},
+      {"StretchedOverAll", {Filled(kScreen, kRed), Blitted(0, kScreen, RECT{0, 0, 320, 240})}},
+      {"TwoFills", {Filled(kScreen, kRed), Filled(kPart, kBlue)}},
+      {"TextOnIt", {Filled(kScreen, kBlue), Texted(20, 20)}},
+      {"BlitFromItself", {Filled(kPart, kBlue), Blitted(2, RECT{0, 0, 200, 200}, kPart)}},
+      {"BadFill", {Filled(RECT{0, 0, 641, 480}, kRed)}},
+  };
+  const Read reads[] = {
+      {"Pixels", [](PendingFills& s) { return s.program.form->BackBuffer->pixels(); }},
+      {"Lock", [](PendingFills& s) { return Image(s.program.form->BackBuffer->Lock().pixels()); }},
+      {"Flip",
+       [](PendingFills& s) {
+         s.program.form->Primary->Flip(nullptr, DDFLIP_WAIT);
+         return s.program.backend->Shown();
+       }},
+      {"BlitFromIt",
+       [](PendingFills& s) {
+         Handle<DirectDrawSurface7> copy = s.program.Blank("copy", 640, 480);
+         copy->Blt(kScreen, s.program.form->BackBuffer, kScreen, DDBLT_WAIT);
+         return copy->pixels();
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const Read& read : reads) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << read.name);
+      PendingFills scene;
+      for (const Step& step : c.steps) scene.Do(step);
+      EXPECT_TRUE(read.pixels(scene).pixels == scene.model.pixels);
+    }
   }
 }
 

@@ -53,7 +53,6 @@ void DirectDrawSurface7::SetColorKey(std::int32_t flags, const DDCOLORKEY& key) 
 
 const OpaqueRuns* DirectDrawSurface7::RunsForKeyedBlit() {
   if (locks_ > 0) return nullptr;
-  Settle();
   if (!opaqueRuns_) opaqueRuns_.emplace(pixels_, *sourceKey_);
   return &*opaqueRuns_;
 }
