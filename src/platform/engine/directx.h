@@ -104,9 +104,10 @@ class DirectDrawSurface7 {
   DirectDrawSurface7(const DirectDrawSurface7&) = delete;
   DirectDrawSurface7& operator=(const DirectDrawSurface7&) = delete;
 
-  // Writing access to a surface's pixels for as long as the lock lives. Keyed blits from a
-  // locked surface take its pixels as they stand; unlocking forgets the opaque runs worked out
-  // from them before, so the next keyed blit works them out anew.
+  // Writing access to a surface's pixels for as long as the lock lives, with any fill still
+  // pending made first. Keyed blits from a locked surface take its pixels as they stand;
+  // unlocking forgets the opaque runs worked out from them before, so the next keyed blit
+  // works them out anew.
   class PixelLock {
    public:
     explicit PixelLock(DirectDrawSurface7& surface) : surface_(surface) {
