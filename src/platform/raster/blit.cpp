@@ -98,20 +98,16 @@ bool CopiedRunByRun(std::span<const OpaqueRuns::Run> runs, int width) {
 }
 
 // Copies a run of pixels: a short one inline, four pixels at a time with the last four
-// overlapping the ones before, which costs less than a call to memcpy; a long one by memcpy.
+// overlapping the ones before (fixed-size copies, which compile to one vector move each),
+// which costs less than a call to memcpy; a long one by memcpy.
 inline void CopyRun(Pixel* out, const Pixel* in, std::size_t count) {
+  constexpr std::size_t kFour = 4 * sizeof(Pixel);
   if (count >= 64) {
     std::memcpy(out, in, count * sizeof(Pixel));
   } else if (count >= 4) {
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-    }
-    if (i < count) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 4),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + count - 4)));
-    }
+    for (; i + 4 <= count; i += 4) std::memcpy(out + i, in + i, kFour);
+    if (i < count) std::memcpy(out + count - 4, in + count - 4, kFour);
   } else {
     for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
   }
