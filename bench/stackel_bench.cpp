@@ -53,11 +53,11 @@ void StackelFrame(benchmark::State& state, Pictures which, const char* view = ""
   Form1& f = *program.form;
   if (which == Pictures::Scattered) {
     const SceneFrame& frame = Frame(Pictures::Scattered);
-    f.BackdropSurface->pixels() = frame.backdrop;
-    f.RocksSurface->pixels() = frame.rocks;
-    f.SignSurface->pixels() = frame.sign;
-    f.BabeSurfaces(f.bFrame)->pixels() = frame.babe;
-    f.BallSurfaces(f.aFrame)->pixels() = frame.ball;
+    f.BackdropSurface->Lock().pixels() = frame.backdrop;
+    f.RocksSurface->Lock().pixels() = frame.rocks;
+    f.SignSurface->Lock().pixels() = frame.sign;
+    f.BabeSurfaces(f.bFrame)->Lock().pixels() = frame.babe;
+    f.BallSurfaces(f.aFrame)->Lock().pixels() = frame.ball;
   }
   try {
     for (auto _ : state) {
@@ -73,7 +73,8 @@ BENCHMARK_CAPTURE(StackelFrame, scattered, Pictures::Scattered)->Unit(benchmark:
 BENCHMARK_CAPTURE(StackelFrame, real_xray, Pictures::Real, "xray")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StackelFrame, real_exploded, Pictures::Real, "exploded")->Unit(benchmark::kMicrosecond);
 
-// The real ball's 100 x 100 picture shrunk onto 80 x 80, or 80 x 80 of it copied unstretched.
+// The real ball's 100 x 100 picture shrunk onto 80 x 80, or 80 x 80 of it copied unstretched,
+// both with its opaque runs.
 void BallBlit(benchmark::State& state, bool stretched) {
   const Image& ball = Frame(Pictures::Real).ball;
   const FrameBlit& placed = Frame(Pictures::Real).ballBlit;
@@ -82,21 +83,24 @@ void BallBlit(benchmark::State& state, bool stretched) {
   const PixelRect source =
       stretched ? placed.source
                 : PixelRect{0, 0, destination.right - destination.left, destination.bottom - destination.top};
+  const OpaqueRuns runs(ball, kKey);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Blit(back, destination, ball, source, kKey));
+    benchmark::DoNotOptimize(Blit(back, destination, ball, source, runs));
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK_CAPTURE(BallBlit, stretched, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BallBlit, plain, false)->Unit(benchmark::kMicrosecond);
 
-// Each blit of the frame alone through the blitter, and the same rows copied with memcpy,
-// so that a frame over its floor shows which blit costs the difference.
+// Each blit of the frame alone through the blitter with its opaque runs, as the program's
+// surfaces blit, and the same rows copied with memcpy, so that a frame over its floor shows
+// which blit costs the difference.
 void FrameBlitAlone(benchmark::State& state, std::size_t index, bool copyOnly) {
   const FrameBlit& blit = Frame(Pictures::Real).blits.at(index);
   Image back(render::kScreenWidth, render::kScreenHeight);
   const PixelRect& d = blit.destination;
   const std::size_t rowBytes = static_cast<std::size_t>(d.right - d.left) * sizeof(Pixel);
+  const OpaqueRuns runs(*blit.picture, kKey);
   for (auto _ : state) {
     if (copyOnly) {
       for (int y = 0; y < d.bottom - d.top; ++y) {
@@ -104,7 +108,7 @@ void FrameBlitAlone(benchmark::State& state, std::size_t index, bool copyOnly) {
                     rowBytes);
       }
     } else {
-      Blit(back, d, *blit.picture, blit.source, kKey);
+      Blit(back, d, *blit.picture, blit.source, runs);
     }
     benchmark::ClobberMemory();
   }

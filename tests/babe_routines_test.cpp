@@ -336,7 +336,7 @@ TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
     TracedScene scene(kSeed);
     scene.Park();
     Form1& f = scene.form();
-    f.BabeSurfaces(4)->pixels().At(r.left + 1, r.top + 1) = kKeyPixel;
+    f.BabeSurfaces(4)->Lock().pixels().At(r.left + 1, r.top + 1) = kKeyPixel;
     f.bFrame = c.bFrame;
     EXPECT_EQ(f.IsClickTarget(c.x, c.y), c.hit);
     f.Click(c.x, c.y);

@@ -41,10 +41,11 @@ Pixel Expected(const Image& before, const Image& src, const PixelRect& d, const 
   return key && p == *key ? before.At(x, y) : p;
 }
 
-void ExpectBlit(Image dst, const PixelRect& d, const Image& src, const PixelRect& s,
-                std::optional<Pixel> key) {
+// Blits, with the source's opaque runs where given (made for key), and checks every pixel.
+void ExpectBlit(Image dst, const PixelRect& d, const Image& src, const PixelRect& s, std::optional<Pixel> key,
+                const OpaqueRuns* runs = nullptr) {
   const Image before = dst;
-  ASSERT_TRUE(Blit(dst, d, src, s, key));
+  ASSERT_TRUE(runs != nullptr ? Blit(dst, d, src, s, *runs) : Blit(dst, d, src, s, key));
   for (int y = 0; y < dst.height; ++y) {
     for (int x = 0; x < dst.width; ++x) {
       ASSERT_EQ(dst.At(x, y), Expected(before, src, d, s, key, x, y)) << "at " << x << "," << y;
@@ -89,6 +90,51 @@ TEST(Blit, StretchTakesTheNearestSourcePixel) {
     ExpectBlit(dst, c.dst, src, c.src, kKey);
     ExpectBlit(dst, c.dst, src, c.src, std::nullopt);
   }
+}
+
+// A sprite's rows in four kinds: opaque, all key, opaque with key at the left edge and a key
+// gap that moves from row to row (so runs start and end at every offset), and scattered key.
+Image Sprite(int width, int height) {
+  Image img = Pattern(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool gap = x < 2 || (x >= 5 + y % 13 && x < 20 + y % 7);
+      const int kind = y % 4;
+      if (kind == 3) continue;
+      img.At(x, y) = kind == 1 || (kind == 2 && gap) ? kKey : static_cast<Pixel>(0x010101 * (x + y));
+    }
+  }
+  return img;
+}
+
+// Blits with the picture's opaque runs: the same pixels as the keyed blend, same-size and
+// stretched, whole and cut, from any row kind; runs made for another picture are not used.
+TEST(Blit, ByOpaqueRunsTheSamePixelsAsKeyedPerPixel) {
+  struct Case {
+    const char* name;
+    PixelRect src;
+    PixelRect dst;
+    int dstWidth;
+  };
+  const Case cases[] = {
+      {"Whole", {0, 0, 100, 100}, {4, 3, 104, 103}, 110},
+      {"WholeOntoItsWidth", {0, 0, 100, 100}, {0, 0, 100, 100}, 100},
+      {"Cut", {3, 1, 71, 98}, {0, 5, 68, 102}, 110},
+      {"ShrinkBall", {0, 0, 100, 100}, {3, 5, 83, 85}, 110},
+      {"ShrinkCutBall", {27, 0, 100, 93}, {0, 10, 78, 90}, 110},
+      {"Grow", {1, 2, 26, 25}, {0, 0, 107, 61}, 110},
+      {"ShrinkBelowHalf", {0, 0, 100, 100}, {2, 3, 45, 40}, 110},
+  };
+  const Image sprite = Sprite(100, 100);
+  const OpaqueRuns runs(sprite, kKey);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectBlit(Image(c.dstWidth, 110, kGuard), c.dst, sprite, c.src, kKey, &runs);
+  }
+  SCOPED_TRACE("RunsOfAnotherPicture");
+  const Image wider = Sprite(101, 100);
+  ExpectBlit(Image(110, 110, kGuard), PixelRect{0, 0, 101, 100}, wider, PixelRect{0, 0, 101, 100}, kKey,
+             &runs);
 }
 
 TEST(Blit, OverlappingCopyWithinOneImageReadsThePictureBeforeTheBlit) {

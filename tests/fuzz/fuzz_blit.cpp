@@ -1,7 +1,8 @@
 // Blits and fills between two small images with rectangles of any 32-bit values. Each image's
 // pixel store runs on past its last row into guard pixels (and the sanitizer's red zones lie
 // before it); neither the guards nor any destination pixel outside the destination rectangle
-// may change, and a rejected call must change nothing.
+// may change, and a rejected call must change nothing. A keyed blit by the source's opaque
+// runs must draw exactly what the per-pixel keyed blit draws.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,14 +33,19 @@ class Input {
   std::size_t at_ = 0;
 };
 
-// An image with guard pixels after its width * height pixels, in the same allocation.
-stackel::Image GuardedImage(int width, int height, stackel::Pixel seed) {
+// An image with guard pixels after its width * height pixels, in the same allocation. Some
+// pixels equal the key so that keyed paths are taken: runs of keyRun pixels, a third of them,
+// from scattered single pixels to long runs.
+stackel::Image GuardedImage(int width, int height, stackel::Pixel seed, int keyRun) {
   stackel::Image img(width, height);
   for (std::size_t i = 0; i < img.pixels.size(); ++i) {
     img.pixels[i] = static_cast<stackel::Pixel>(seed + i * 0x9E3779B1u) & 0xFFFFFF;
   }
-  // Some pixels equal the key so that keyed paths are taken.
-  for (std::size_t i = 0; i < img.pixels.size(); i += 3) img.pixels[i] = seed & 0xFFFFFF;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((x / keyRun + y) % 3 == 0) img.At(x, y) = seed & 0xFFFFFF;
+    }
+  }
   img.pixels.resize(img.pixels.size() + kGuardPixels, kGuard);
   return img;
 }
@@ -96,9 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<stackel::Pixel> key;
   if (keyBits & 0x80000000u) key = keyBits & 0xFFFFFF;
   stackel::Pixel fillColor = in.Take32();
+  const int keyRun = 1 + in.TakeByte() % 24;
 
-  stackel::Image dst = GuardedImage(dstWidth, dstHeight, 0x123456);
-  stackel::Image src = GuardedImage(srcWidth, srcHeight, keyBits);
+  stackel::Image dst = GuardedImage(dstWidth, dstHeight, 0x123456, 1);
+  stackel::Image src = GuardedImage(srcWidth, srcHeight, keyBits, keyRun);
   const stackel::Image srcBefore = src;
   const stackel::Image dstBefore = dst;
 
@@ -114,6 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (dst.At(x, y) == *key && dstBefore.At(x, y) != *key) std::abort();
       }
     }
+  }
+
+  if (key) {
+    stackel::Image byRuns = dstBefore;
+    const stackel::OpaqueRuns runs(src, *key);
+    if (stackel::Blit(byRuns, dstRect, src, srcRect, runs) != drew || byRuns.pixels != dst.pixels)
+      std::abort();
   }
 
   const stackel::Image beforeFill = dst;

@@ -74,7 +74,14 @@ void DirectDrawSurface7::SetColorKey(std::int32_t flags, const DDCOLORKEY& key) 
   if (flags & DDCKEY_SRCBLT) {
     if (key.low != key.high) throw Failure("SetColorKey: colour ranges are not supported");
     sourceKey_ = PixelFromColor(key.low);
+    PixelsChanged();
   }
+}
+
+const OpaqueRuns* DirectDrawSurface7::RunsForKeyedBlit() {
+  if (locks_ > 0) return nullptr;
+  if (!opaqueRuns_) opaqueRuns_.emplace(pixels_, *sourceKey_);
+  return &*opaqueRuns_;
 }
 
 std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDrawSurface7>& src,
@@ -88,17 +95,57 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
       .Int("flags", flags);
   std::optional<Pixel> key;
   if (flags & DDBLT_KEYSRC) key = source.sourceKey_;
-  bool drawn = Blit(pixels_, ToPixelRect(destRect), source.pixels_, ToPixelRect(srcRect), key);
+  source.Settle();
+  const OpaqueRuns* runs = key && &source != this ? source.RunsForKeyedBlit() : nullptr;
+  const PixelRect to = ToPixelRect(destRect);
+  const PixelRect from = ToPixelRect(srcRect);
+  if (pendingFill_ && Overwrites(to, source, from, key, runs)) pendingFill_.reset();
+  Settle();
+  PixelsChanged();
+  const bool drawn = runs != nullptr ? Blit(pixels_, to, source.pixels_, from, *runs)
+                                     : Blit(pixels_, to, source.pixels_, from, key);
   if (isBackBuffer_) {
-    rt_.frameRecord().blits.push_back(
-        BlitRecord{source.name_, &source.pixels_, ToPixelRect(destRect), ToPixelRect(srcRect), drawn, key});
+    rt_.frameRecord().blits.push_back(BlitRecord{source.name_, &source.pixels_, to, from, drawn, key});
   }
   return drawn ? DD_OK : DDERR_INVALIDRECT;
 }
 
 std::int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, std::int64_t color) {
   rt_.trace().Add("BltColorFill").Rect("rect", ToPixelRect(destRect)).Int("color", color);
-  return Fill(pixels_, ToPixelRect(destRect), PixelFromColor(color)) ? DD_OK : DDERR_INVALIDRECT;
+  const PixelRect rect = ToPixelRect(destRect);
+  if (!RectInside(rect, pixels_)) return DDERR_INVALIDRECT;
+  Settle();
+  PixelsChanged();
+  if (backBuffer_) {
+    // The front of a flipping chain is the picture shown, which the backend may read at any
+    // time: its fills are made at once.
+    Fill(pixels_, rect, PixelFromColor(color));
+  } else {
+    pendingFill_ = PendingFill{rect, PixelFromColor(color)};
+  }
+  return DD_OK;
+}
+
+void DirectDrawSurface7::Settle() {
+  if (!pendingFill_) return;
+  Fill(pixels_, pendingFill_->rect, pendingFill_->color);
+  pendingFill_.reset();
+}
+
+// Whether the blit will draw an opaque pixel on every pixel of the pending fill.
+bool DirectDrawSurface7::Overwrites(const PixelRect& to, const DirectDrawSurface7& source,
+                                    const PixelRect& from, std::optional<Pixel> key,
+                                    const OpaqueRuns* runs) const {
+  const PixelRect& fill = pendingFill_->rect;
+  const bool sameSize =
+      to.right - to.left == from.right - from.left && to.bottom - to.top == from.bottom - from.top;
+  if (&source == this || !sameSize || !RectInside(to, pixels_) || !RectInside(from, source.pixels_) ||
+      fill.left < to.left || fill.top < to.top || fill.right > to.right || fill.bottom > to.bottom) {
+    return false;
+  }
+  const PixelRect under{fill.left - to.left + from.left, fill.top - to.top + from.top,
+                        fill.right - to.left + from.left, fill.bottom - to.top + from.top};
+  return !key || (runs != nullptr && runs->Fits(source.pixels_) && runs->Covers(under));
 }
 
 void DirectDrawSurface7::Flip(const DirectDrawSurface7* overrideSurface, std::int32_t flags) {
@@ -109,6 +156,10 @@ void DirectDrawSurface7::Flip(const DirectDrawSurface7* overrideSurface, std::in
     throw Failure("Flip: the override surface is not in the chain");
   }
   // The chain's front and back pictures trade places; the new front is shown.
+  Settle();
+  backBuffer_->Settle();
+  PixelsChanged();
+  backBuffer_->PixelsChanged();
   std::swap(pixels_, backBuffer_->pixels_);
   rt_.Flip(pixels_, flags);
 }
@@ -133,6 +184,8 @@ void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, const std::str
                                   bool atCurrentPosition) {
   rt_.trace().Add("DrawText").Int("x", x).Int("y", y).Str("text", text);
   if (atCurrentPosition) throw Failure("DrawText: drawing at the current position is not supported");
+  Settle();
+  PixelsChanged();
   rt_.text().Draw(pixels_, x, y, text, font_, foreColor_);
 }
 

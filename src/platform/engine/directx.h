@@ -107,9 +107,34 @@ class DirectDrawSurface7 {
   DirectDrawSurface7(const DirectDrawSurface7&) = delete;
   DirectDrawSurface7& operator=(const DirectDrawSurface7&) = delete;
 
+  // Writing access to a surface's pixels for as long as the lock lives, with any fill still
+  // pending made first. Keyed blits from a locked surface take its pixels as they stand;
+  // unlocking forgets the opaque runs worked out from them before, so the next keyed blit
+  // works them out anew.
+  class PixelLock {
+   public:
+    explicit PixelLock(DirectDrawSurface7& surface) : surface_(surface) {
+      surface_.Settle();
+      ++surface_.locks_;
+    }
+    ~PixelLock() {
+      --surface_.locks_;
+      surface_.PixelsChanged();
+    }
+    PixelLock(const PixelLock&) = delete;
+    PixelLock& operator=(const PixelLock&) = delete;
+    Image& pixels() { return surface_.pixels_; }
+
+   private:
+    DirectDrawSurface7& surface_;
+  };
+  PixelLock Lock() { return PixelLock(*this); }
+
   const std::string& name() const { return name_; }
-  Image& pixels() { return pixels_; }
-  const Image& pixels() const { return pixels_; }
+  const Image& pixels() {
+    Settle();
+    return pixels_;
+  }
 
   // The surface attached to this one in its flipping chain.
   std::shared_ptr<DirectDrawSurface7> GetAttachedSurface(const DDSCAPS2& caps);
@@ -128,8 +153,27 @@ class DirectDrawSurface7 {
  private:
   Runtime& rt_;
   std::string name_;
+  // A colour fill not yet made: it is made when anything reads or draws on the pixels, unless
+  // a same-size opaque blit covers all of it first (as the backdrop covers the clear of the
+  // back buffer), which makes it unneeded.
+  struct PendingFill {
+    PixelRect rect;
+    Pixel color;
+  };
+  void Settle();
+  bool Overwrites(const PixelRect& to, const DirectDrawSurface7& source, const PixelRect& from,
+                  std::optional<Pixel> key, const OpaqueRuns* runs) const;
+  // Whatever changes the pixels or the key drops the opaque runs.
+  void PixelsChanged() { opaqueRuns_.reset(); }
+  // The runs of the pixels for the source key (which is set), worked out at the first keyed
+  // blit from the surface after a change; none while the surface is locked.
+  const OpaqueRuns* RunsForKeyedBlit();
+
   Image pixels_;
   std::optional<Pixel> sourceKey_;
+  std::optional<OpaqueRuns> opaqueRuns_;
+  std::optional<PendingFill> pendingFill_;
+  int locks_ = 0;
   FontSpec font_;
   Pixel foreColor_ = 0;
   std::shared_ptr<DirectDrawSurface7> backBuffer_;  // a flipping chain owns its back buffer

@@ -1,10 +1,12 @@
-// The blitter: rectangle checks, then row kernels: memcpy for unkeyed rows, a branch-free
-// masked blend for keyed rows (SSE2, or AVX2 where the processor has it), and a column index
-// table for stretched rows. Every access stays inside the two checked rectangles.
+// The blitter: rectangle checks, then row kernels: memcpy for unkeyed rows and for the opaque
+// runs of keyed rows where they are known and long, a branch-free masked blend for other keyed
+// rows (SSE2, or AVX2 where the processor has it), and a column index table for stretched
+// rows. Every access stays inside the two checked rectangles.
 #include "platform/raster/blit.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/engine/checked_values.h"
@@ -18,11 +20,6 @@ namespace {
 bool ImageIsWhole(const Image& img) {
   return img.width >= 0 && img.height >= 0 &&
          img.pixels.size() >= static_cast<std::size_t>(img.width) * img.height;
-}
-
-bool RectInside(const PixelRect& rect, const Image& img) {
-  return rect.left < rect.right && rect.top < rect.bottom && rect.left >= 0 && rect.top >= 0 &&
-         rect.right <= img.width && rect.bottom <= img.height && ImageIsWhole(img);
 }
 
 // The select as a mask, so that scattered key pixels cost no mispredicted branches.
@@ -97,20 +94,88 @@ void FillPixels(Pixel* dst, std::size_t count, Pixel color) {
 #endif
 }
 
-// A same-size copy: whole rows, memcpy where nothing is keyed.
+// A row with more than one run to this many pixels of the picture's width is blended whole:
+// copying many short runs one by one costs more than the branch-free blend of every pixel.
+constexpr std::size_t kShortestCopiedRun = 16;
+
+bool CopiedRunByRun(std::span<const OpaqueRuns::Run> runs, int width) {
+  return runs.size() * kShortestCopiedRun <= static_cast<std::size_t>(width);
+}
+
+// Copies a run of pixels: a short one inline, four pixels at a time with the last four
+// overlapping the ones before (fixed-size copies, which compile to one vector move each),
+// which costs less than a call to memcpy; a long one by memcpy.
+inline void CopyRun(Pixel* out, const Pixel* in, std::size_t count) {
+  constexpr std::size_t kFour = 4 * sizeof(Pixel);
+  if (count >= 64) {
+    std::memcpy(out, in, count * sizeof(Pixel));
+  } else if (count >= 4) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) std::memcpy(out + i, in + i, kFour);
+    if (i < count) std::memcpy(out + count - 4, in + count - 4, kFour);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+  }
+}
+
+// Copies queued one after another, joined into one memcpy where both sides go on where the
+// last one ended, as the rows of a full-width picture onto a full-width image do.
+class JoinedCopies {
+ public:
+  void Add(Pixel* out, const Pixel* in, std::size_t count) {
+    if (count_ > 0 && out == out_ + count_ && in == in_ + count_) {
+      count_ += count;
+      return;
+    }
+    Flush();
+    out_ = out;
+    in_ = in;
+    count_ = count;
+  }
+  void Flush() {
+    CopyRun(out_, in_, count_);
+    count_ = 0;
+  }
+
+ private:
+  Pixel* out_ = nullptr;
+  const Pixel* in_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// The parts of a row's runs that lie between source columns left and right.
+template <typename Visit>
+void RunsBetween(std::span<const OpaqueRuns::Run> runs, std::int32_t left, std::int32_t right, Visit visit) {
+  for (const OpaqueRuns::Run& run : runs) {
+    if (run.begin >= right) break;
+    const std::int32_t begin = std::max(run.begin, left);
+    const std::int32_t end = std::min(run.end, right);
+    if (begin < end) visit(begin, end);
+  }
+}
+
+// A same-size copy: whole rows, memcpy where nothing is keyed, and only the opaque runs of
+// rows where they are known and long.
 void CopyRect(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
-              std::optional<Pixel> key) {
+              std::optional<Pixel> key, const OpaqueRuns* runs) {
   const std::size_t width = static_cast<std::size_t>(dstRect.right) - dstRect.left;
   const int rows = dstRect.bottom - dstRect.top;
+  JoinedCopies copies;
   for (int y = 0; y < rows; ++y) {
     Pixel* out = dst.Row(dstRect.top + y) + dstRect.left;
-    const Pixel* in = src.Row(srcRect.top + y) + srcRect.left;
-    if (key) {
-      CopyRowKeyed(out, in, width, *key);
+    const Pixel* row = src.Row(srcRect.top + y);
+    if (runs != nullptr && CopiedRunByRun(runs->Row(srcRect.top + y), src.width)) {
+      RunsBetween(
+          runs->Row(srcRect.top + y), srcRect.left, srcRect.right, [&](std::int32_t begin, std::int32_t end) {
+            copies.Add(out + (begin - srcRect.left), row + begin, static_cast<std::size_t>(end - begin));
+          });
+    } else if (key) {
+      CopyRowKeyed(out, row + srcRect.left, width, *key);
     } else {
-      std::memcpy(out, in, width * sizeof(Pixel));
+      copies.Add(out, row + srcRect.left, width);
     }
   }
+  copies.Flush();
 }
 
 // Walks start + i * srcSize / dstSize for i = 0, 1, 2, ... with one division in all, by
@@ -259,26 +324,74 @@ void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src, const P
   }
 }
 
-}  // namespace
-
-bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
-          std::optional<Pixel> key) {
+// The blit itself; runs, where given, are src's for the key.
+bool BlitWith(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+              std::optional<Pixel> key, const OpaqueRuns* runs) {
   if (!RectInside(dstRect, dst) || !RectInside(srcRect, src)) return false;
   if (&dst == &src) {
     // Copying within one image: take the source out first so that overlapping rectangles
     // read the picture as it was before the blit.
     Image part(srcRect.right - srcRect.left, srcRect.bottom - srcRect.top);
-    CopyRect(part, PixelRect{0, 0, part.width, part.height}, src, srcRect, std::nullopt);
-    return Blit(dst, dstRect, part, PixelRect{0, 0, part.width, part.height}, key);
+    CopyRect(part, PixelRect{0, 0, part.width, part.height}, src, srcRect, std::nullopt, nullptr);
+    return BlitWith(dst, dstRect, part, PixelRect{0, 0, part.width, part.height}, key, nullptr);
   }
   bool sameSize = dstRect.right - dstRect.left == srcRect.right - srcRect.left &&
                   dstRect.bottom - dstRect.top == srcRect.bottom - srcRect.top;
   if (sameSize) {
-    CopyRect(dst, dstRect, src, srcRect, key);
+    CopyRect(dst, dstRect, src, srcRect, key, runs);
   } else {
+    // A stretched row's opaque pixels are not copied by runs: with runs of other lengths on
+    // every row the loops mispredict more than the key's blend costs on the ball's rows.
     StretchRect(dst, dstRect, src, srcRect, key);
   }
   return true;
+}
+
+}  // namespace
+
+OpaqueRuns::OpaqueRuns(const Image& picture, Pixel key)
+    : width_(picture.width), height_(picture.height), key_(key) {
+  // A picture whose store is short is never blitted, so it needs no runs; these fit no picture.
+  if (!ImageIsWhole(picture)) width_ = height_ = -1;
+  rowStart_.push_back(0);
+  for (int y = 0; y < height_; ++y) {
+    const Pixel* row = picture.Row(y);
+    std::int32_t x = 0;
+    while (x < width_) {
+      while (x < width_ && row[x] == key) ++x;
+      if (x == width_) break;
+      const std::int32_t begin = x;
+      while (x < width_ && row[x] != key) ++x;
+      runs_.push_back(Run{begin, x});
+    }
+    rowStart_.push_back(runs_.size());
+  }
+}
+
+bool OpaqueRuns::Covers(const PixelRect& rect) const {
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    const std::span<const Run> row = Row(y);
+    const bool covered = std::any_of(row.begin(), row.end(), [&](const Run& run) {
+      return run.begin <= rect.left && run.end >= rect.right;
+    });
+    if (!covered) return false;
+  }
+  return true;
+}
+
+bool RectInside(const PixelRect& rect, const Image& img) {
+  return rect.left < rect.right && rect.top < rect.bottom && rect.left >= 0 && rect.top >= 0 &&
+         rect.right <= img.width && rect.bottom <= img.height && ImageIsWhole(img);
+}
+
+bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+          std::optional<Pixel> key) {
+  return BlitWith(dst, dstRect, src, srcRect, key, nullptr);
+}
+
+bool Blit(Image& dst, const PixelRect& dstRect, const Image& src, const PixelRect& srcRect,
+          const OpaqueRuns& srcRuns) {
+  return BlitWith(dst, dstRect, src, srcRect, srcRuns.key(), srcRuns.Fits(src) ? &srcRuns : nullptr);
 }
 
 bool Fill(Image& dst, const PixelRect& rect, Pixel color) {
