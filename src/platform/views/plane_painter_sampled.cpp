@@ -1,0 +1,107 @@
+// The exploded view's planes painted without pixman: every target pixel's centre is mapped
+// back through the plane's transform and read where it lands, as pixman does, with the same
+// 7-bit bilinear weights and the same rounding of the composite, so the two look alike.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/views/overlay.h"
+#include "platform/views/plane_painter.h"
+
+namespace stackel::views {
+namespace {
+
+constexpr int kWeightBits = 7;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// x / 255, rounded, for x up to 255 * 255.
+constexpr std::uint32_t DivideBy255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+std::uint32_t Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+// src over dst, src's colours already multiplied by its alpha; dst is opaque.
+Pixel Over(Pixel dst, std::uint32_t src) {
+  const std::uint32_t keep = 255 - Channel(src, 24);
+  Pixel out = 0;
+  for (int shift : {16, 8, 0}) {
+    const std::uint32_t c =
+        std::min<std::uint32_t>(Channel(src, shift) + DivideBy255(Channel(dst, shift) * keep), 255);
+    out |= c << shift;
+  }
+  return out;
+}
+
+// The bounding box of where place takes the rectangle (0, 0)-(width, height), in target.
+PixelRect BoxOf(const Image& target, const Affine& place, int width, int height) {
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{width, 0}, std::pair{width, height}, std::pair{0, height}}) {
+    const auto p = place.Map(x, y);
+    minX = std::min(minX, p[0]);
+    minY = std::min(minY, p[1]);
+    maxX = std::max(maxX, p[0]);
+    maxY = std::max(maxY, p[1]);
+  }
+  return ClipTo(target, {static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
+                         static_cast<int>(std::ceil(maxX)) + 1, static_cast<int>(std::ceil(maxY)) + 1});
+}
+
+class SampledPainter : public PlanePainter {
+ public:
+  void Fill(Image& target, const Affine& place, int width, int height, Pixel colour,
+            std::uint16_t alpha) override {
+    // A pixel is covered by how far its centre lies inside each pair of edges, in pixels:
+    // half covered on an edge, fully one pixel in.
+    const Affine back = Inverse(place);
+    const double pixelsPerU = 1 / std::hypot(back.a, back.c), pixelsPerV = 1 / std::hypot(back.b, back.d);
+    const PixelRect box = BoxOf(target, place, width, height);
+    for (int y = box.top; y < box.bottom; ++y) {
+      Pixel* row = target.Row(y);
+      for (int x = box.left; x < box.right; ++x) {
+        const auto [u, v] = back.Map(x + 0.5, y + 0.5);
+        const double across = std::clamp(std::min(u, width - u) * pixelsPerU + 0.5, 0.0, 1.0);
+        const double down = std::clamp(std::min(v, height - v) * pixelsPerV + 0.5, 0.0, 1.0);
+        const int a = static_cast<int>(std::lround(across * down * alpha / 256.0));
+        if (a > 0) row[x] = Blend(row[x], colour, a);
+      }
+    }
+  }
+
+  void Paint(Image& target, const ArgbPicture& source, const Affine& toTarget, PixelRect box) override {
+    box = ClipTo(target, box);
+    const Affine back = Inverse(toTarget);
+    auto at = [&](int x, int y) -> std::uint32_t {
+      if (x < 0 || y < 0 || x >= source.width || y >= source.height) return 0;
+      return source.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(source.stride) +
+                           static_cast<std::size_t>(x)];
+    };
+    for (int y = box.top; y < box.bottom; ++y) {
+      Pixel* row = target.Row(y);
+      for (int x = box.left; x < box.right; ++x) {
+        // The four source pixels around where this pixel's centre falls.
+        const auto [u, v] = back.Map(x + 0.5, y + 0.5);
+        const double left = std::floor(u - 0.5), top = std::floor(v - 0.5);
+        if (left < -1 || top < -1 || left >= source.width || top >= source.height) continue;
+        const int sx = static_cast<int>(left), sy = static_cast<int>(top);
+        const auto wx = static_cast<std::uint32_t>((u - 0.5 - left) * kWeightOne);
+        const auto wy = static_cast<std::uint32_t>((v - 0.5 - top) * kWeightOne);
+        const std::uint32_t tl = at(sx, sy), tr = at(sx + 1, sy), bl = at(sx, sy + 1),
+                            br = at(sx + 1, sy + 1);
+        if ((tl | tr | bl | br) == 0) continue;
+        std::uint32_t sample = 0;
+        for (int shift : {24, 16, 8, 0}) {
+          const std::uint32_t mixed =
+              (Channel(tl, shift) * (kWeightOne - wx) + Channel(tr, shift) * wx) * (kWeightOne - wy) +
+              (Channel(bl, shift) * (kWeightOne - wx) + Channel(br, shift) * wx) * wy;
+          sample |= ((mixed + (1u << (2 * kWeightBits - 1))) >> (2 * kWeightBits)) << shift;
+        }
+        row[x] = Over(row[x], sample);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PlanePainter> MakeSampledPlanePainter() { return std::make_unique<SampledPainter>(); }
+
+}  // namespace stackel::views
