@@ -11,6 +11,7 @@
 namespace stackel::views {
 namespace {
 
+constexpr std::int64_t kFixedOne = 1 << 16;
 constexpr int kWeightBits = 7;
 constexpr int kWeightOne = 1 << kWeightBits;
 
@@ -49,6 +50,10 @@ class SampledPainter : public PlanePainter {
  public:
   void Fill(Image& target, const Affine& place, int width, int height, Pixel colour,
             std::uint16_t alpha) override {
+    // The colour at its alpha, in the 8 bits a channel keeps.
+    const std::uint32_t top = static_cast<std::uint32_t>(alpha) >> 8;
+    std::uint32_t premultiplied = top << 24;
+    for (int shift : {16, 8, 0}) premultiplied |= ((Channel(colour, shift) * alpha / 0xFF) >> 8) << shift;
     // A pixel is covered by how far its centre lies inside each pair of edges, in pixels:
     // half covered on an edge, fully one pixel in.
     const Affine back = Inverse(place);
@@ -60,30 +65,40 @@ class SampledPainter : public PlanePainter {
         const auto [u, v] = back.Map(x + 0.5, y + 0.5);
         const double across = std::clamp(std::min(u, width - u) * pixelsPerU + 0.5, 0.0, 1.0);
         const double down = std::clamp(std::min(v, height - v) * pixelsPerV + 0.5, 0.0, 1.0);
-        const int a = static_cast<int>(std::lround(across * down * alpha / 256.0));
-        if (a > 0) row[x] = Blend(row[x], colour, a);
+        const auto covered = static_cast<std::uint32_t>(std::lround(across * down * 255));
+        if (covered == 0) continue;
+        std::uint32_t masked = 0;
+        for (int shift : {24, 16, 8, 0})
+          masked |= DivideBy255(Channel(premultiplied, shift) * covered) << shift;
+        row[x] = Over(row[x], masked);
       }
     }
   }
 
   void Paint(Image& target, const ArgbPicture& source, const Affine& toTarget, PixelRect box) override {
     box = ClipTo(target, box);
+    // In 16.16 fixed point, as pixman holds a transform, so both land on the same weights.
     const Affine back = Inverse(toTarget);
-    auto at = [&](int x, int y) -> std::uint32_t {
+    const auto fixed = [](double v) { return static_cast<std::int64_t>(v * kFixedOne); };
+    const std::int64_t a = fixed(back.a), b = fixed(back.b), c = fixed(back.c), d = fixed(back.d);
+    const std::int64_t e = fixed(back.e), f = fixed(back.f);
+    auto at = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
       if (x < 0 || y < 0 || x >= source.width || y >= source.height) return 0;
       return source.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(source.stride) +
                            static_cast<std::size_t>(x)];
     };
     for (int y = box.top; y < box.bottom; ++y) {
       Pixel* row = target.Row(y);
+      const std::int64_t centreY = y * kFixedOne + kFixedOne / 2;
       for (int x = box.left; x < box.right; ++x) {
         // The four source pixels around where this pixel's centre falls.
-        const auto [u, v] = back.Map(x + 0.5, y + 0.5);
-        const double left = std::floor(u - 0.5), top = std::floor(v - 0.5);
-        if (left < -1 || top < -1 || left >= source.width || top >= source.height) continue;
-        const int sx = static_cast<int>(left), sy = static_cast<int>(top);
-        const auto wx = static_cast<std::uint32_t>((u - 0.5 - left) * kWeightOne);
-        const auto wy = static_cast<std::uint32_t>((v - 0.5 - top) * kWeightOne);
+        const std::int64_t centreX = x * kFixedOne + kFixedOne / 2;
+        const std::int64_t u = ((a * centreX + c * centreY + kFixedOne / 2) >> 16) + e - kFixedOne / 2;
+        const std::int64_t v = ((b * centreX + d * centreY + kFixedOne / 2) >> 16) + f - kFixedOne / 2;
+        const std::int64_t sx = u >> 16, sy = v >> 16;
+        if (sx < -1 || sy < -1 || sx >= source.width || sy >= source.height) continue;
+        const auto wx = static_cast<std::uint32_t>((u >> (16 - kWeightBits)) & (kWeightOne - 1));
+        const auto wy = static_cast<std::uint32_t>((v >> (16 - kWeightBits)) & (kWeightOne - 1));
         const std::uint32_t tl = at(sx, sy), tr = at(sx + 1, sy), bl = at(sx, sy + 1),
                             br = at(sx + 1, sy + 1);
         if ((tl | tr | bl | br) == 0) continue;
@@ -92,7 +107,7 @@ class SampledPainter : public PlanePainter {
           const std::uint32_t mixed =
               (Channel(tl, shift) * (kWeightOne - wx) + Channel(tr, shift) * wx) * (kWeightOne - wy) +
               (Channel(bl, shift) * (kWeightOne - wx) + Channel(br, shift) * wx) * wy;
-          sample |= ((mixed + (1u << (2 * kWeightBits - 1))) >> (2 * kWeightBits)) << shift;
+          sample |= (mixed >> (2 * kWeightBits)) << shift;
         }
         row[x] = Over(row[x], sample);
       }
