@@ -301,15 +301,16 @@ test("a tap is a click and the page's control presses the space bar", async () =
 // them, once their KeyPress records are taken out.
 test("the views: X shows the x-ray, P holds the picture and the ticks, the trace keeps the program's records", async () => {
   const { page, seen, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
-  // A hash of the canvas's pixels, computed in the page.
-  const canvasHash = () => {
+  // A hash of the canvas's pixels, computed in the page; with `than`, whether it is (equal)
+  // or is not that hash.
+  const canvasHash = ({ than, equal } = {}) => {
     const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 480).data;
     let hash = 0;
     for (let i = 0; i < data.length; ++i) hash = (Math.imul(hash, 31) + data[i]) >>> 0;
-    return hash;
+    return than === undefined ? hash : (hash === than) === equal;
   };
   const picture = () => page.evaluate(canvasHash);
-  const waitForPicture = (comparison) => page.waitForFunction(`(${canvasHash})() ${comparison}`, null, { timeout: 5000 });
+  const waitForPicture = (than, equal) => page.waitForFunction(canvasHash, { than, equal }, { timeout: 5000 });
   const shownFlip = () => page.evaluate(() => window.stackelPage.shownFlip);
   let pausedMs = 0;
   try {
@@ -326,10 +327,10 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
     assert.equal(await picture(), heldPicture, "paused, the picture holds");
 
     await page.keyboard.press("x");
-    await waitForPicture(`!== ${heldPicture}`);
+    await waitForPicture(heldPicture, false);
     assert.equal(await shownFlip(), held, "the x-ray is drawn over the held flip");
     await page.keyboard.press("x");
-    await waitForPicture(`=== ${heldPicture}`);
+    await waitForPicture(heldPicture, true);
 
     await page.keyboard.press("n");
     await page.waitForFunction((f) => window.stackelPage.shownFlip === f + 1, held, { timeout: 5000 });
