@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/views/overlay.h"
 #include "platform/views/plane_painter.h"
@@ -46,6 +47,19 @@ Affine Inverse(const Affine& m) {
   const double det = m.a * m.d - m.b * m.c;
   const double a = m.d / det, b = -m.b / det, c = -m.c / det, d = m.a / det;
   return {a, b, c, d, -(a * m.e + c * m.f), -(b * m.e + d * m.f)};
+}
+
+PixelRect PlacedBounds(const Image& target, const Affine& place, int width, int height) {
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{width, 0}, std::pair{width, height}, std::pair{0, height}}) {
+    const auto p = place.Map(x, y);
+    minX = std::min(minX, p[0]);
+    minY = std::min(minY, p[1]);
+    maxX = std::max(maxX, p[0]);
+    maxY = std::max(maxY, p[1]);
+  }
+  return ClipTo(target, {static_cast<int>(minX) - 1, static_cast<int>(minY) - 1, static_cast<int>(maxX) + 2,
+                         static_cast<int>(maxY) + 2});
 }
 
 struct PlaneDrawer::Impl {
@@ -104,16 +118,7 @@ struct PlaneDrawer::Impl {
                          static_cast<double>(d.top)};
     const Affine toPicture = Then(stretch, plane);
     // Only the bounding box of the blit's place on the plane is composited.
-    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{sw, 0}, std::pair{sw, sh}, std::pair{0, sh}}) {
-      const auto p = toPicture.Map(x, y);
-      minX = std::min(minX, p[0]);
-      minY = std::min(minY, p[1]);
-      maxX = std::max(maxX, p[0]);
-      maxY = std::max(maxY, p[1]);
-    }
-    const PixelRect box = ClipTo(picture, {static_cast<int>(minX) - 1, static_cast<int>(minY) - 1,
-                                           static_cast<int>(maxX) + 2, static_cast<int>(maxY) + 2});
+    const PixelRect box = PlacedBounds(picture, toPicture, sw, sh);
     painter->Paint(picture, source, toPicture, box);
   }
 };

@@ -22,6 +22,9 @@ struct Affine {  // x' = a x + c y + e, y' = b x + d y + f
 // first, then second.
 Affine Then(const Affine& first, const Affine& second);
 Affine Inverse(const Affine& m);
+// The pixels of target that `place` can touch of the rectangle (0, 0)-(width, height), with a
+// pixel more on every side for the smoothing.
+PixelRect PlacedBounds(const Image& target, const Affine& place, int width, int height);
 
 // A picture with alpha: 0xAARRGGBB words, each alpha 0 or 255 (so its colours are already
 // multiplied by it); `stride` words from the start of one row to the next.

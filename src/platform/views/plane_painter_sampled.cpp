@@ -3,7 +3,6 @@
 // 7-bit bilinear weights and the same rounding of the composite, so the two look alike.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "platform/views/overlay.h"
 #include "platform/views/plane_painter.h"
@@ -32,20 +31,6 @@ Pixel Over(Pixel dst, std::uint32_t src) {
   return out;
 }
 
-// The bounding box of where place takes the rectangle (0, 0)-(width, height), in target.
-PixelRect BoxOf(const Image& target, const Affine& place, int width, int height) {
-  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-  for (auto [x, y] : {std::pair{0, 0}, std::pair{width, 0}, std::pair{width, height}, std::pair{0, height}}) {
-    const auto p = place.Map(x, y);
-    minX = std::min(minX, p[0]);
-    minY = std::min(minY, p[1]);
-    maxX = std::max(maxX, p[0]);
-    maxY = std::max(maxY, p[1]);
-  }
-  return ClipTo(target, {static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                         static_cast<int>(std::ceil(maxX)) + 1, static_cast<int>(std::ceil(maxY)) + 1});
-}
-
 class SampledPainter : public PlanePainter {
  public:
   void Fill(Image& target, const Affine& place, int width, int height, Pixel colour,
@@ -58,7 +43,7 @@ class SampledPainter : public PlanePainter {
     // half covered on an edge, fully one pixel in.
     const Affine back = Inverse(place);
     const double pixelsPerU = 1 / std::hypot(back.a, back.c), pixelsPerV = 1 / std::hypot(back.b, back.d);
-    const PixelRect box = BoxOf(target, place, width, height);
+    const PixelRect box = PlacedBounds(target, place, width, height);
     for (int y = box.top; y < box.bottom; ++y) {
       Pixel* row = target.Row(y);
       for (int x = box.left; x < box.right; ++x) {
