@@ -3,6 +3,7 @@
 // whole headless runs showing that the views leave the program's trace and sound alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/views/frame_views.h"
+#include "platform/views/plane_painter.h"
 #include "platform/views/presentation_clock.h"
 #include "support/trace_reader.h"
 
@@ -127,6 +129,116 @@ TEST(FrameViewsKeys, TogglesPausesAndStepsOneFlipPerKey) {
   EXPECT_EQ(views.view(), views::View::Exploded);
   views.OnKey('E');
   EXPECT_EQ(views.view(), views::View::None);
+}
+
+// ---------------------------------------------------------------- the planes' painters
+
+// The web build paints the exploded view's planes with its own sampler; pixman paints them
+// everywhere else. On a picture with hard colour edges and a transparent hole, through the
+// transforms the view uses and a few harder ones, the two must agree to a level or two of
+// each channel; a wrong half-pixel, a transform read the wrong way round or a hole drawn
+// opaque differs by far more.
+struct PainterCase {
+  const char* what;
+  views::Affine place;
+};
+
+int WorstChannel(const Image& a, const Image& b, std::size_t* differing) {
+  int worst = 0;
+  *differing = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    int here = 0;
+    for (int shift : {16, 8, 0}) {
+      here = std::max(here, std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
+                                     static_cast<int>((b.pixels[i] >> shift) & 0xFF)));
+    }
+    worst = std::max(worst, here);
+    *differing += here > 0 ? 1 : 0;
+  }
+  return worst;
+}
+
+Image Backdrop() {
+  Image target(96, 72);
+  for (int y = 0; y < target.height; ++y) {
+    for (int x = 0; x < target.width; ++x)
+      target.At(x, y) = static_cast<Pixel>((x * 2) << 16 | (y * 3) << 8 | 0x40);
+  }
+  return target;
+}
+
+const PainterCase kPainterCases[] = {
+    {"whole pixels", {1, 0, 0, 1, 9, 7}},
+    {"the view's oblique plane", {0.46 * 3, 0, 0.18 * 3, 0.32 * 3, 20.25, 11.5}},
+    {"enlarged by a fraction", {2.6, 0, 0, 1.7, 3.3, 4.8}},
+    {"shrunk", {0.45, 0, 0, 0.6, 40.5, 30.1}},
+    {"turned and mirrored", {0, -1.5, 1.2, 0, 30, 60}},
+};
+
+TEST(PlanePainters, TheSamplerLaysAPictureThroughATransformAsPixmanDoes) {
+  // 24 x 16: four blocks of colour, a column of single pixels, a transparent hole.
+  constexpr int kW = 24, kH = 16, kStride = 30;
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(kStride) * kH, 0xFF00FF00u);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const std::uint32_t block[] = {0xFFFF2020u, 0xFF20FF20u, 0xFF2020FFu, 0xFFFFFFFFu};
+      std::uint32_t& p = argb[static_cast<std::size_t>(y) * kStride + x];
+      p = block[(x >= kW / 2 ? 1 : 0) + (y >= kH / 2 ? 2 : 0)];
+      if (x == 3 && y % 2 == 0) p = 0xFF000000u;
+      if (x >= 14 && x < 20 && y >= 4 && y < 12) p = 0;  // the key colour's hole
+    }
+  }
+  const views::ArgbPicture source{argb.data(), kW, kH, kStride};
+  auto pixman = views::MakePlanePainter(), sampler = views::MakeSampledPlanePainter();
+  for (const PainterCase& c : kPainterCases) {
+    Image byPixman = Backdrop(), bySampler = Backdrop();
+    const PixelRect box{0, 0, byPixman.width, byPixman.height - 8};  // the bottom rows stay
+    pixman->Paint(byPixman, source, c.place, box);
+    sampler->Paint(bySampler, source, c.place, box);
+    std::size_t differing = 0;
+    EXPECT_LE(WorstChannel(byPixman, bySampler, &differing), 2)
+        << c.what << ", " << differing << " pixels differ";
+    EXPECT_NE(byPixman.pixels, Backdrop().pixels) << c.what;  // something was painted
+    for (int y = box.bottom; y < byPixman.height; ++y) {
+      for (int x = 0; x < byPixman.width; ++x) ASSERT_EQ(bySampler.At(x, y), Backdrop().At(x, y)) << c.what;
+    }
+  }
+}
+
+TEST(PlanePainters, TheSamplerFillsAParallelogramAsPixmanDoes) {
+  // Inside they agree exactly; along the edges the two smooth differently, so there only the
+  // coverage's sum is held to pixman's.
+  auto pixman = views::MakePlanePainter(), sampler = views::MakeSampledPlanePainter();
+  for (const PainterCase& c : kPainterCases) {
+    for (std::uint16_t alpha : {std::uint16_t{0x2000}, std::uint16_t{0xE000}}) {
+      Image byPixman(96, 72, 0x102030), bySampler(96, 72, 0x102030);
+      pixman->Fill(byPixman, c.place, 24, 16, 0xF0C080, alpha);
+      sampler->Fill(bySampler, c.place, 24, 16, 0xF0C080, alpha);
+      long pixmanSum = 0, samplerSum = 0;
+      int worstInside = 0;
+      for (int y = 0; y < 72; ++y) {
+        for (int x = 0; x < 96; ++x) {
+          const int p = static_cast<int>((byPixman.At(x, y) >> 16) & 0xFF) - 0x10;
+          const int s = static_cast<int>((bySampler.At(x, y) >> 16) & 0xFF) - 0x10;
+          pixmanSum += p;
+          samplerSum += s;
+          const bool inside = x > 0 && y > 0 && x < 95 && y < 71 && [&] {
+            for (int dy = -1; dy <= 1; ++dy) {
+              for (int dx = -1; dx <= 1; ++dx) {
+                if (byPixman.At(x + dx, y + dy) != byPixman.At(x, y)) return false;
+              }
+            }
+            return true;
+          }();
+          if (inside) worstInside = std::max(worstInside, std::abs(p - s));
+        }
+      }
+      EXPECT_LE(worstInside, 0) << c.what << " at alpha " << alpha;
+      EXPECT_GT(pixmanSum, 0) << c.what;
+      EXPECT_NEAR(static_cast<double>(samplerSum), static_cast<double>(pixmanSum), 0.02 * pixmanSum + 8)
+          << c.what << " at alpha " << alpha;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- whole runs

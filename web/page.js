@@ -21,7 +21,8 @@
   // What the tests and the curious read.
   const page = {
     state: "loading",      // loading, ready, running, ended, failed
-    flips: 0,              // flips shown by the current run
+    flips: 0,              // pictures shown by the current run (a view held while paused shows more)
+    shownFlip: 0,          // the program's flip whose picture is on the canvas
     firstFrameMs: null,    // performance.now() at the first flip shown
     mainMs: null,          // performance.now() when main was called
     endMs: null,           // performance.now() when the program ended
@@ -83,11 +84,12 @@
   }
 
   let image = null;
-  function show(rgba, width, height) {
+  function show(rgba, width, height, flip) {
     if (!image || image.width !== width || image.height !== height) image = new ImageData(width, height);
     image.data.set(rgba);
     context.putImageData(image, 0, 0);
     page.flips += 1;
+    page.shownFlip = flip;
     if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
   }
 
@@ -133,9 +135,12 @@
     if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) input.push({ kind: "click", x, y });
     event.preventDefault();
   });
-  document.getElementById("space").addEventListener("click", () => {
-    if (page.state === "running") input.push({ kind: "key", code: 32 });
-  });
+  // The controls that press a key: the space bar, and the learner's views' X, E, P and N.
+  for (const button of document.querySelectorAll("button[data-key]")) {
+    button.addEventListener("click", () => {
+      if (page.state === "running") input.push({ kind: "key", code: button.dataset.key.charCodeAt(0) });
+    });
+  }
   document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
 
   // --- Sound: the program's mixer, block by block, into Web Audio.
@@ -178,6 +183,7 @@
     const [wasm, pack] = await loaded;
     input.length = 0;
     page.flips = 0;
+    page.shownFlip = 0;
     page.exitCode = null;
     const module = await createStackel({
       noInitialRun: true,
@@ -241,7 +247,8 @@
     }
     cover.disabled = false;
     cover.textContent = "Click here, or tap, to start the demo with its sound. " +
-      "Then click her blue bikini bottoms to lower the layer; the space bar ends the demo.";
+      "Then click her blue bikini bottoms to lower the layer; the space bar ends the demo. " +
+      "X, E, P, N, S and H look inside the frame (H lists them).";
     setState("ready", "Ready");
   }, fail);
 })();

@@ -292,6 +292,85 @@ test("a tap is a click and the page's control presses the space bar", async () =
   }
 });
 
+// The learner's views in the page are the presentation's alone. Live: X lays the x-ray over
+// the shown picture and takes it off again; P holds the picture with the program inside its
+// flip and its tick counter stopped, N lets exactly one flip through; every key still reaches
+// the program's KeyPress. A live run's trace cannot equal another's (the real clock reseeds
+// the random numbers), so the same keys scripted into the WebAssembly's headless run, with
+// the exploded view drawn by its own sampler, must leave the native trace of the run without
+// them, once their KeyPress records are taken out.
+test("the views: X shows the x-ray, P holds the picture and the ticks, the trace keeps the program's records", async () => {
+  const { page, seen, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
+  // A hash of the canvas's pixels, computed in the page; with `than`, whether it is (equal)
+  // or is not that hash.
+  const canvasHash = ({ than, equal } = {}) => {
+    const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 480).data;
+    let hash = 0;
+    for (let i = 0; i < data.length; ++i) hash = (Math.imul(hash, 31) + data[i]) >>> 0;
+    return than === undefined ? hash : (hash === than) === equal;
+  };
+  const picture = () => page.evaluate(canvasHash);
+  const waitForPicture = (than, equal) => page.waitForFunction(canvasHash, { than, equal }, { timeout: 5000 });
+  const shownFlip = () => page.evaluate(() => window.stackelPage.shownFlip);
+  let pausedMs = 0;
+  try {
+    await waitForState(page, "ready");
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
+    await page.keyboard.press("p");
+    await page.waitForTimeout(300);
+    const pausedAt = Date.now();
+    const held = await shownFlip();
+    const heldPicture = await picture();
+    await page.waitForTimeout(1500);
+    assert.equal(await shownFlip(), held, "paused, the program shows no new flip");
+    assert.equal(await picture(), heldPicture, "paused, the picture holds");
+
+    await page.keyboard.press("x");
+    await waitForPicture(heldPicture, false);
+    assert.equal(await shownFlip(), held, "the x-ray is drawn over the held flip");
+    await page.keyboard.press("x");
+    await waitForPicture(heldPicture, true);
+
+    await page.keyboard.press("n");
+    await page.waitForFunction((f) => window.stackelPage.shownFlip === f + 1, held, { timeout: 5000 });
+    await page.waitForTimeout(300);
+    assert.equal(await shownFlip(), held + 1, "N lets one flip through");
+    pausedMs = Date.now() - pausedAt;
+    await page.keyboard.press("p");
+    await page.waitForFunction((f) => window.stackelPage.shownFlip > f + 30, held, { timeout: 10000 });
+    await page.keyboard.press("Space");
+    await waitForState(page, "ended", 60000);
+    assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
+    assert.deepEqual(seen.errors, []);
+
+    const trace = new TextDecoder().decode(Buffer.from(await page.evaluate(() =>
+      Array.from(window.stackelPage.files["/out/trace.jsonl"])))).trim().split("\n").map((l) => JSON.parse(l));
+    assert.deepEqual(trace.filter((r) => r.op === "KeyPress").map((r) => r.code), [112, 120, 120, 110, 112, 32]);
+    // Around the held flip the program's clock moved on by about a frame, not by the pause.
+    const flips = trace.map((r, i) => (r.op === "Flip" ? i : -1)).filter((i) => i >= 0);
+    const ticks = trace.slice(flips[held - 10], flips[held + 10]).filter((r) => r.op === "GetTickCount").map((r) => r.value);
+    const widest = Math.max(...ticks.slice(1).map((t, i) => t - ticks[i]));
+    assert.ok(pausedMs > 1500 && widest < 250, `paused ${pausedMs} ms, the ticks moved by up to ${widest} ms`);
+  } finally {
+    await close();
+  }
+
+  const script = ["--headless", "--seed", "5", "--frames", "1500", "--click", "1350:235,334"];
+  const keys = [[1300, "x"], [1320, "p"], [1320, "e"], [1320, "n"], [1320, "p"], [1400, "e"], [1420, "s"]]
+    .flatMap(([flip, key]) => ["--key", `${flip}:${key.charCodeAt(0)}`]);
+  const nativeTrace = path.join(scratch, "views-native.jsonl");
+  const nodeTrace = path.join(scratch, "views-node.jsonl");
+  runNative([...script, "--trace", nativeTrace]);
+  require("child_process").execFileSync("node", ["--no-experimental-fetch", path.join(__dirname, "../../web/headless-node.cjs"),
+    site, ...script, ...keys, "--trace", nodeTrace], { stdio: "inherit" });
+  const lines = (file) => fs.readFileSync(file, "utf8").trim().split("\n");
+  const viewed = lines(nodeTrace);
+  const withoutKeys = viewed.filter((line) => !line.startsWith('{"op":"KeyPress"'));
+  assert.equal(viewed.length - withoutKeys.length, 7, "every key reached KeyPress");
+  assert.deepEqual(withoutKeys, lines(nativeTrace));
+});
+
 // Whole factors of device pixels where they fit, fitted down below 640 x 480, following
 // resizes and the pixel ratio.
 test("the canvas scales by the largest whole factor that fits", async () => {

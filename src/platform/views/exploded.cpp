@@ -1,16 +1,16 @@
 // The exploded view: every blit of the frame on a plane of its own, the planes stacked back
 // to front in an oblique view, so that the ball's plane stands between the layers where its
-// blit stood. Each plane is the whole screen seen at a slant; pixman maps each blit's
-// picture onto it with an affine transform, its key-colour pixels left transparent.
-#include <pixman.h>
-
+// blit stood. Each plane is the whole screen seen at a slant; the plane painter maps each
+// blit's picture onto it with an affine transform, its key-colour pixels left transparent.
 #include <algorithm>
 #include <array>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/views/overlay.h"
+#include "platform/views/plane_painter.h"
 #include "platform/views/views_drawing.h"
 
 namespace stackel::views {
@@ -23,10 +23,16 @@ constexpr double kDownX = 0.18, kDownY = 0.32;
 constexpr double kPlaneStepX = -50, kPlaneStepY = 64;
 constexpr Pixel kBackground = 0x1A2233;
 
-struct Affine {  // x' = a x + c y + e, y' = b x + d y + f
-  double a, b, c, d, e, f;
-  std::array<double, 2> Map(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
-};
+// The plane of the k-th of n blits, in the picture.
+Affine PlaneAt(int k, int n, const Image& picture) {
+  const double stackW = kAcrossX * picture.width + kDownX * picture.height - kPlaneStepX * (n - 1);
+  const double stackH = kDownY * picture.height + kPlaneStepY * (n - 1);
+  const double left = (picture.width - stackW) / 2 - kPlaneStepX * (n - 1);
+  const double top = (picture.height - stackH) / 2 + 6;
+  return {kAcrossX, kAcrossY, kDownX, kDownY, left + kPlaneStepX * k, top + kPlaneStepY * k};
+}
+
+}  // namespace
 
 Affine Then(const Affine& first, const Affine& second) {
   return {second.a * first.a + second.c * first.b,
@@ -43,21 +49,22 @@ Affine Inverse(const Affine& m) {
   return {a, b, c, d, -(a * m.e + c * m.f), -(b * m.e + d * m.f)};
 }
 
-// The plane of the k-th of n blits, in the picture.
-Affine PlaneAt(int k, int n, const Image& picture) {
-  const double stackW = kAcrossX * picture.width + kDownX * picture.height - kPlaneStepX * (n - 1);
-  const double stackH = kDownY * picture.height + kPlaneStepY * (n - 1);
-  const double left = (picture.width - stackW) / 2 - kPlaneStepX * (n - 1);
-  const double top = (picture.height - stackH) / 2 + 6;
-  return {kAcrossX, kAcrossY, kDownX, kDownY, left + kPlaneStepX * k, top + kPlaneStepY * k};
+PixelRect PlacedBounds(const Image& target, const Affine& place, int width, int height) {
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{width, 0}, std::pair{width, height}, std::pair{0, height}}) {
+    const auto p = place.Map(x, y);
+    minX = std::min(minX, p[0]);
+    minY = std::min(minY, p[1]);
+    maxX = std::max(maxX, p[0]);
+    maxY = std::max(maxY, p[1]);
+  }
+  return ClipTo(target, {static_cast<int>(minX) - 1, static_cast<int>(minY) - 1, static_cast<int>(maxX) + 2,
+                         static_cast<int>(maxY) + 2});
 }
 
-pixman_fixed_t Fixed(double v) { return pixman_double_to_fixed(v); }
-
-}  // namespace
-
 struct PlaneDrawer::Impl {
-  // The sprites as pixman pictures with alpha: their key colour transparent. Surfaces keep
+  std::unique_ptr<PlanePainter> painter = MakePlanePainter();
+  // The sprites as pictures with alpha: their key colour transparent. Surfaces keep
   // their pixels once loaded, so each is converted once; a sample of its pixels tells a
   // picture put in the place of another.
   using Key = std::tuple<const Pixel*, int, int, std::int64_t, std::uint64_t>;
@@ -88,34 +95,20 @@ struct PlaneDrawer::Impl {
   }
 
   // The plane's glass: a faint fill of its parallelogram, so empty planes still show.
-  static void Glass(pixman_image_t* target, const Affine& plane, const Image& picture, Pixel tint) {
-    const auto p0 = plane.Map(0, 0), p1 = plane.Map(picture.width, 0);
-    const auto p2 = plane.Map(picture.width, picture.height), p3 = plane.Map(0, picture.height);
-    pixman_triangle_t triangles[2] = {
-        {{Fixed(p0[0]), Fixed(p0[1])}, {Fixed(p1[0]), Fixed(p1[1])}, {Fixed(p2[0]), Fixed(p2[1])}},
-        {{Fixed(p0[0]), Fixed(p0[1])}, {Fixed(p2[0]), Fixed(p2[1])}, {Fixed(p3[0]), Fixed(p3[1])}},
-    };
+  void Glass(Image& picture, const Affine& plane, Pixel tint) {
     constexpr std::uint16_t kGlassAlpha = 0x2000;
-    auto channel = [&](int shift) {
-      return static_cast<std::uint16_t>(((tint >> shift) & 0xFF) * kGlassAlpha / 0xFF);
-    };
-    pixman_color_t colour{channel(16), channel(8), channel(0), kGlassAlpha};
-    pixman_image_t* fill = pixman_image_create_solid_fill(&colour);
-    pixman_composite_triangles(PIXMAN_OP_OVER, fill, target, PIXMAN_a8, 0, 0, 0, 0, 2, triangles);
-    pixman_image_unref(fill);
+    painter->Fill(picture, plane, picture.width, picture.height, tint, kGlassAlpha);
   }
 
-  void Blit(pixman_image_t* target, const Affine& plane, const BlitRecord& blit, const Image& picture) {
+  void Blit(Image& picture, const Affine& plane, const BlitRecord& blit) {
     if (!blit.drawn || blit.picture == nullptr) return;
     const PixelRect& s = blit.sourceRect;
     const PixelRect& d = blit.destination;
     const int sw = s.right - s.left, sh = s.bottom - s.top;
     const std::vector<std::uint32_t>& pixels = WithAlpha(blit);
-    const int stride = blit.picture->width * 4;
     // Only the source rectangle: outside it the picture is transparent.
-    auto* first = const_cast<std::uint32_t*>(pixels.data()) +
-                  static_cast<std::size_t>(s.top) * blit.picture->width + s.left;
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, first, stride);
+    const ArgbPicture source{pixels.data() + static_cast<std::size_t>(s.top) * blit.picture->width + s.left,
+                             sw, sh, blit.picture->width};
     // Source pixel -> screen (the blit's stretch) -> picture (the plane).
     const Affine stretch{static_cast<double>(d.right - d.left) / sw,
                          0,
@@ -124,32 +117,9 @@ struct PlaneDrawer::Impl {
                          static_cast<double>(d.left),
                          static_cast<double>(d.top)};
     const Affine toPicture = Then(stretch, plane);
-    const Affine back = Inverse(toPicture);
-    pixman_transform_t transform;
-    pixman_transform_init_identity(&transform);
-    transform.matrix[0][0] = Fixed(back.a);
-    transform.matrix[0][1] = Fixed(back.c);
-    transform.matrix[0][2] = Fixed(back.e);
-    transform.matrix[1][0] = Fixed(back.b);
-    transform.matrix[1][1] = Fixed(back.d);
-    transform.matrix[1][2] = Fixed(back.f);
-    pixman_image_set_transform(source, &transform);
-    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
     // Only the bounding box of the blit's place on the plane is composited.
-    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{sw, 0}, std::pair{sw, sh}, std::pair{0, sh}}) {
-      const auto p = toPicture.Map(x, y);
-      minX = std::min(minX, p[0]);
-      minY = std::min(minY, p[1]);
-      maxX = std::max(maxX, p[0]);
-      maxY = std::max(maxY, p[1]);
-    }
-    const PixelRect box = ClipTo(picture, {static_cast<int>(minX) - 1, static_cast<int>(minY) - 1,
-                                           static_cast<int>(maxX) + 2, static_cast<int>(maxY) + 2});
-    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, box.left, box.top, 0, 0, box.left,
-                             box.top, box.right - box.left, box.bottom - box.top);
-    pixman_image_unref(source);
+    const PixelRect box = PlacedBounds(picture, toPicture, sw, sh);
+    painter->Paint(picture, source, toPicture, box);
   }
 };
 
@@ -158,8 +128,6 @@ PlaneDrawer::~PlaneDrawer() = default;
 
 void PlaneDrawer::Draw(Image& picture, const FrameRecord& record, TextRenderer& text) {
   std::fill(picture.pixels.begin(), picture.pixels.end(), kBackground);
-  pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, picture.width, picture.height,
-                                                    picture.pixels.data(), picture.width * 4);
   const LayerOrder order = ReadLayers(record);
   const int n = static_cast<int>(record.blits.size());
   for (int k = 0; k < n; ++k) {
@@ -168,8 +136,8 @@ void PlaneDrawer::Draw(Image& picture, const FrameRecord& record, TextRenderer& 
     const Affine plane = PlaneAt(k, n, picture);
     const Pixel colour = BlitColour(index);
     const bool isBall = order.ball && *order.ball == index;
-    Impl::Glass(target, plane, picture, colour);
-    impl_->Blit(target, plane, blit, picture);
+    impl_->Glass(picture, plane, colour);
+    impl_->Blit(picture, plane, blit);
     // The plane's edges, and its name at its left corner.
     const auto p0 = plane.Map(0, 0), p1 = plane.Map(picture.width, 0);
     const auto p2 = plane.Map(picture.width, picture.height), p3 = plane.Map(0, picture.height);
@@ -199,7 +167,6 @@ void PlaneDrawer::Draw(Image& picture, const FrameRecord& record, TextRenderer& 
     if (isBall && order.stackel) name += "   Stackel " + std::to_string(*order.stackel);
     Label(picture, text, static_cast<int>(p0[0]) + 4, static_cast<int>(p0[1]) - 14, name, colour);
   }
-  pixman_image_unref(target);
   Label(picture, text, 8, 6, "exploded view: the blits back to front, one plane each", 0xFFE14D);
 }
 

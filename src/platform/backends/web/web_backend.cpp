@@ -1,22 +1,28 @@
 // The web backend: thin calls into the page's script (Module.page), which owns the canvas,
 // the input queue and the sound graph. A flip hands control back to the browser until its
 // next refresh (the build's ASYNCIFY lets the program's loops wait there); the sound graph
-// calls back into stackel_web_mix for each block it plays.
+// calls back into stackel_web_mix for each block it plays. The learner's views are drawn over
+// a copy of the frame, as on the desktop: their pause holds the program inside the flip with
+// its tick counter stopped, a step lets one flip through with one refresh of time, slow motion
+// shows each flip for four refreshes with the counter at a quarter speed.
 #include "platform/backends/web/web_backend.h"
 
 #include <emscripten.h>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/sound/mixer.h"
+#include "platform/views/frame_views.h"
+#include "platform/views/presentation_clock.h"
 
 namespace stackel {
 namespace {
 
 // clang-format off
-EM_JS(void, PageShow, (const std::uint8_t* rgba, int width, int height), {
-  Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, PageShow, (const std::uint8_t* rgba, int width, int height, int flip), {
+  Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, flip);
 });
 EM_ASYNC_JS(void, PageWaitForRefresh, (), {
   await Module.page.nextRefresh();
@@ -44,47 +50,60 @@ EM_JS(void, PageStopSound, (), {
 // clang-format on
 
 constexpr int kBytesPerPixel = 4;
+constexpr int kSlowRefreshes = 4;
+
+std::int64_t PageMicroseconds() { return static_cast<std::int64_t>(PageMilliseconds() * 1000.0); }
 
 class WebBackend;
 WebBackend* soundOwner = nullptr;
 
 class WebBackend : public Backend {
  public:
-  void TakeDisplay(int width, int height, int /*refresh*/) override {
+  explicit WebBackend(const Options& options)
+      : views_(views::ViewNamed(options.view).value_or(views::View::None)) {}
+
+  void TakeDisplay(int width, int height, int refresh) override {
     rgba_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel, 0);
+    refresh_ = refresh > 0 ? refresh : kDefaultRefresh;
   }
   void RestoreDisplay() override {}
 
-  void Present(const Image& frame, int /*flipNumber*/) override {
-    // The frame's pixels are 0x00RRGGBB; the canvas takes R, G, B, A bytes.
-    const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-    rgba_.resize(count * kBytesPerPixel);
-    for (std::size_t i = 0; i < count; ++i) {
-      const Pixel p = frame.pixels[i];
-      rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
-      rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-      rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
-      rgba_[i * 4 + 3] = 255;
+  void Present(const Image& frame, int flipNumber) override {
+    static const FrameRecord kNoRecord;
+    PresentComposed(frame, flipNumber, kNoRecord);
+  }
+
+  void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) override {
+    Show(views_.Compose(frame, record), flipNumber);
+    bool changed = WaitRefresh();
+    for (int i = 1; i < kSlowRefreshes && views_.Slow() && !views_.Paused(); ++i) {
+      if (changed) Show(views_.Compose(frame, record), flipNumber);
+      changed = WaitRefresh();
     }
-    PageShow(rgba_.data(), frame.width, frame.height);
-    PageWaitForRefresh();
+    // Paused: the frame holds, drawn again when a view changes, until a step or the end of the pause.
+    while (views_.Paused()) {
+      if (views_.TakeStep()) {
+        clock_.Advance(1'000'000 / refresh_);
+        break;
+      }
+      if (changed) Show(views_.Compose(frame, record), flipNumber);
+      changed = WaitRefresh();
+    }
   }
 
   std::int32_t Ticks() override {
-    // Milliseconds of the page's monotonic clock, wrapping every 2^32 as the desktop's does.
-    const auto ms = static_cast<std::uint64_t>(PageMilliseconds());
+    // Milliseconds of the page's monotonic clock, standing still while paused and slow in slow
+    // motion, wrapping every 2^32 as the desktop's does.
+    const auto ms = static_cast<std::uint64_t>(clock_.ProgramUs(PageMicroseconds()) / 1000);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
   }
   std::uint32_t ClockSeed() override { return static_cast<std::uint32_t>(PageClockSeed()); }
 
   void CollectInput(std::deque<InputEvent>& queue, int /*flipsShown*/) override {
-    int code = 0, x = 0, y = 0;
-    for (int kind; (kind = PageNextInput(&code, &x, &y)) != 0;) {
-      if (kind == 1) {
-        queue.push_back({InputEvent::Kind::Key, code, 0, 0});
-      } else {
-        queue.push_back({InputEvent::Kind::Click, 0, x, y});
-      }
+    TakeInput();
+    while (!pending_.empty()) {
+      queue.push_back(pending_.front());
+      pending_.pop_front();
     }
   }
   bool CloseRequested() override { return false; }
@@ -112,14 +131,62 @@ class WebBackend : public Backend {
   }
 
  private:
+  // Absent a display mode's rate, the browser's usual one.
+  static constexpr int kDefaultRefresh = 60;
+
+  void Show(const Image& frame, int flipNumber) {
+    // The frame's pixels are 0x00RRGGBB; the canvas takes R, G, B, A bytes.
+    const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    rgba_.resize(count * kBytesPerPixel);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Pixel p = frame.pixels[i];
+      rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
+      rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+      rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
+      rgba_[i * 4 + 3] = 255;
+    }
+    PageShow(rgba_.data(), frame.width, frame.height, flipNumber);
+  }
+
+  // Hands control to the browser until its next refresh; true when a view changed meanwhile.
+  bool WaitRefresh() {
+    PageWaitForRefresh();
+    viewsChanged_ = false;
+    TakeInput();
+    return viewsChanged_;
+  }
+
+  // The page's keys and clicks, held for the program; the views see every key first.
+  void TakeInput() {
+    int code = 0, x = 0, y = 0;
+    for (int kind; (kind = PageNextInput(&code, &x, &y)) != 0;) {
+      if (kind == 1) {
+        pending_.push_back({InputEvent::Kind::Key, code, 0, 0});
+        if (views_.OnKey(code)) {
+          viewsChanged_ = true;
+          clock_.SetRate(views_.ClockDivisor(), PageMicroseconds());
+        }
+      } else {
+        pending_.push_back({InputEvent::Kind::Click, 0, x, y});
+      }
+    }
+  }
+
   std::vector<std::uint8_t> rgba_;
+  int refresh_ = kDefaultRefresh;
+  std::deque<InputEvent> pending_;
+  views::FrameViews views_;
+  bool viewsChanged_ = false;
+  views::PresentationClock clock_{PageMicroseconds()};
   Mixer* mixer_ = nullptr;
   std::vector<std::int16_t> block_;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend(const Options& /*options*/) { return std::make_unique<WebBackend>(); }
+std::unique_ptr<Backend> MakeWebBackend(const Options& options) {
+  return std::make_unique<WebBackend>(options);
+}
 
 }  // namespace stackel
 
