@@ -8,6 +8,11 @@
 #   docs/contact-sheet.png   every generated picture, named (key green shown as a
 #                            checkerboard; the catch poses outline where the ball is drawn
 #                            during their holds), reduced to 256 colours
+#   docs/xray.png            the x-ray view over a frame (the ball behind her, cut by the edge)
+#   docs/exploded.png        the exploded view after a click (the ball between rocks and sign)
+#   docs/web-page.png        with --web: the page of the web version in headless Chromium
+#                            (builds the web version and installs what it needs)
+# Usage: scripts/make-docs-pictures.sh [--web]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -29,4 +34,19 @@ build/stackel --headless --seed 4 --frames 1390 --screenshot 1390:docs/scene.png
 echo "==> Laying out the contact sheet"
 build/tools/generate_assets --contact-sheet "$work/contact-sheet.png" build
 convert "$work/contact-sheet.png" -strip -dither FloydSteinberg -colors 256 PNG8:docs/contact-sheet.png
-ls -l docs/demo.webp docs/scene.png docs/contact-sheet.png
+echo "==> The views of the frame (headless)"
+build/stackel --headless --seed 1 --frames 1254 --view xray --screenshot 1254:docs/xray.png
+build/stackel --headless --seed 1 --frames 1650 --click 1600:235,334 --view exploded \
+  --screenshot 1650:docs/exploded.png
+pictures=(docs/demo.webp docs/scene.png docs/contact-sheet.png docs/xray.png docs/exploded.png)
+if [[ "${1:-}" == --web ]]; then
+  echo "==> The web page (headless Chromium)"
+  bash scripts/build-web.sh >/dev/null
+  if [[ ! -d tests/web/node_modules/playwright-core ]]; then
+    (cd tests/web && npm ci --no-audit --no-fund)
+  fi
+  node tests/web/docs-picture.cjs "$work/web-page.png"
+  convert "$work/web-page.png" -strip -dither FloydSteinberg -colors 256 PNG8:docs/web-page.png
+  pictures+=(docs/web-page.png)
+fi
+ls -l "${pictures[@]}"
