@@ -295,14 +295,7 @@ TEST(Run, TheFlipThatEndsTheRunOutlivesTheReleaseOfItsOwnSurface) {
     DirectX7 dx(runtime);
     window.ddraw = dx.DirectDrawCreate("");
     window.ddraw->SetDisplayMode(640, 480, 24, 0, DDSDM_DEFAULT);
-    DDSURFACEDESC2 desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
-    window.primary = window.ddraw->CreateSurface(desc);
-    DDSCAPS2 caps;
-    caps.dwCaps = DDSCAPS_BACKBUFFER;
-    window.backBuffer = window.primary->GetAttachedSurface(caps);
+    CreateFlippingChain(*window.ddraw, window.primary, window.backBuffer);
     window.primary->Flip(nullptr, DDFLIP_WAIT);
     EXPECT_TRUE(window.shutDown);
     EXPECT_TRUE(window.primary.Empty());

@@ -24,6 +24,19 @@ inline std::array<std::int64_t, 4> WholeRect(const SpritePlace& place) {
   return {0, 0, place.width, place.height};
 }
 
+// The primary surface with its one back buffer, made as InitializeDirectX makes them.
+inline void CreateFlippingChain(DirectDraw7& ddraw, Handle<DirectDrawSurface7>& primary,
+                                Handle<DirectDrawSurface7>& backBuffer) {
+  DDSURFACEDESC2 desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  desc.dwBackBufferCount = 1;
+  primary = ddraw.CreateSurface(desc);
+  DDSCAPS2 caps;
+  caps.dwCaps = DDSCAPS_BACKBUFFER;
+  backBuffer = primary->GetAttachedSurface(caps);
+}
+
 struct HeadlessProgram {
   Options options;
   std::unique_ptr<HeadlessBackend> backend;
@@ -47,14 +60,7 @@ struct HeadlessProgram {
     f.DDraw = f.Dx->DirectDrawCreate("");
     f.DSound = f.Dx->DirectSoundCreate("");
     f.DDraw->SetDisplayMode(kScreenPlace.width, kScreenPlace.height, 24, 0, DDSDM_DEFAULT);
-    DDSURFACEDESC2 primary;
-    primary.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    primary.dwBackBufferCount = 1;
-    f.Primary = f.DDraw->CreateSurface(primary);
-    DDSCAPS2 caps;
-    caps.dwCaps = DDSCAPS_BACKBUFFER;
-    f.BackBuffer = f.Primary->GetAttachedSurface(caps);
+    CreateFlippingChain(*f.DDraw, f.Primary, f.BackBuffer);
     f.AssignStartValues();
     f.Sounds.ReDim(6);
     for (int i = 0; i <= 6; ++i) {
