@@ -11,4 +11,5 @@ if [[ ! -d tests/web/node_modules/playwright-core ]]; then
   (cd tests/web && npm ci --no-audit --no-fund)
 fi
 echo "==> Browser tests (tests/web/)"
-node --test --test-reporter=spec tests/web/
+# One line a test, in the Test Anything Protocol, with the counts at the end.
+node --test --test-reporter=tap tests/web/

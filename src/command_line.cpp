@@ -33,7 +33,7 @@ std::pair<int, std::string> ParseFlipPrefixed(const std::string& text, const std
 
 // One option of the command line: its name, what follows it, one line of help, and how its
 // value is read into the options. Options without a value take an empty one.
-struct OptionSpec {
+struct CommandLineOption {
   std::string_view name;
   std::string_view alias;     // another spelling, or empty
   std::string_view argument;  // the value's form in the help, or empty for a plain switch
@@ -48,7 +48,7 @@ std::string NonEmpty(const std::string& value, const std::string& message) {
 }
 
 // The options in the order the help lists them.
-const OptionSpec kOptions[] = {
+const CommandLineOption kOptions[] = {
     {"--window", "", "", "run in a window instead of full screen", false,
      [](Options& o, const std::string&, const std::string&) { o.window = true; }},
     {"--headless", "", "", "no window and no sound device: virtual display and clock", false,
@@ -138,9 +138,9 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string&, const std::string&) { o.version = true; }},
 };
 
-const OptionSpec* FindOption(const std::string& arg) {
-  for (const OptionSpec& spec : kOptions) {
-    if (arg == spec.name || (!spec.alias.empty() && arg == spec.alias)) return &spec;
+const CommandLineOption* FindOption(const std::string& arg) {
+  for (const CommandLineOption& option : kOptions) {
+    if (arg == option.name || (!option.alias.empty() && arg == option.alias)) return &option;
   }
   return nullptr;
 }
@@ -149,18 +149,18 @@ const OptionSpec* FindOption(const std::string& arg) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
-  std::vector<const OptionSpec*> used;
+  std::vector<const CommandLineOption*> used;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const OptionSpec* spec = FindOption(arg);
-    if (spec == nullptr) throw UsageError("unknown option '" + arg + "' (see --help)");
+    const CommandLineOption* option = FindOption(arg);
+    if (option == nullptr) throw UsageError("unknown option '" + arg + "' (see --help)");
     std::string value;
-    if (!spec->argument.empty()) {
+    if (!option->argument.empty()) {
       if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
       value = args[++i];
     }
-    spec->read(o, arg, value);
-    used.push_back(spec);
+    option->read(o, arg, value);
+    used.push_back(option);
   }
   for (const ScheduledScreenshot& shot : o.screenshots) {
     if (o.frames && shot.flip > *o.frames) {
@@ -170,9 +170,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   if (!o.headless) {
     // In the table's order, so the same command line always names the same option.
-    for (const OptionSpec& spec : kOptions) {
-      if (spec.headlessOnly && std::find(used.begin(), used.end(), &spec) != used.end()) {
-        throw UsageError(std::string(spec.name) + " works only with --headless");
+    for (const CommandLineOption& option : kOptions) {
+      if (option.headlessOnly && std::find(used.begin(), used.end(), &option) != used.end()) {
+        throw UsageError(std::string(option.name) + " works only with --headless");
       }
     }
   }
@@ -186,16 +186,16 @@ std::string UsageText() {
       "A beach scene of layered sprites with a spinning ball; 'Stackel' picks its depth.\n"
       "Click the babe's blue bikini bottoms to lower the ball's layer; the space bar exits.\n"
       "\n";
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.help.empty()) continue;
+  for (const CommandLineOption& option : kOptions) {
+    if (option.help.empty()) continue;
     std::string head(2, ' ');
-    head += spec.name;
-    if (!spec.argument.empty()) {
+    head += option.name;
+    if (!option.argument.empty()) {
       head += ' ';
-      head += spec.argument;
+      head += option.argument;
     }
     head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
-    std::string help(spec.help);
+    std::string help(option.help);
     for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
       help.insert(at + 1, kHelpColumn, ' ');
     }

@@ -23,7 +23,7 @@
 namespace stackel::testing {
 
 // Test names in CTest carry the parameter: the file's name reads better than its bytes.
-void PrintTo(const AssetSpec& asset, std::ostream* out) { *out << asset.name; }
+void PrintTo(const FixtureAsset& asset, std::ostream* out) { *out << asset.name; }
 
 namespace {
 
@@ -182,7 +182,7 @@ void ExpectLoaded(const std::string& name, const ChildResult& run, const std::ve
       << what << ": the file was never read";
 }
 
-class DamagedAsset : public ::testing::TestWithParam<AssetSpec> {};
+class DamagedAsset : public ::testing::TestWithParam<FixtureAsset> {};
 
 TEST_P(DamagedAsset, EndsCleanlyOrLoadsAndStaysWithinTheFilesMemory) {
   const std::string name = GetParam().name;
@@ -219,7 +219,7 @@ TEST_P(DamagedAsset, EndsCleanlyOrLoadsAndStaysWithinTheFilesMemory) {
   }
 }
 
-std::string AssetTestName(const ::testing::TestParamInfo<AssetSpec>& info) {
+std::string AssetTestName(const ::testing::TestParamInfo<FixtureAsset>& info) {
   std::string name = info.param.name;
   std::replace(name.begin(), name.end(), '.', '_');
   return name;

@@ -16,14 +16,14 @@
 
 namespace stackel::testing {
 
-struct AssetSpec {
+struct FixtureAsset {
   std::string name;
   int width = 0, height = 0;  // 0 for a sound
 };
 
 // Every file the program reads, with the size its surface is made with.
-inline std::vector<AssetSpec> AllAssets() {
-  std::vector<AssetSpec> all;
+inline std::vector<FixtureAsset> AllAssets() {
+  std::vector<FixtureAsset> all;
   for (int i = 0; i <= 6; ++i) all.push_back({"sound" + std::to_string(i) + ".wav"});
   auto picture = [&](const std::string& name, const SpritePlace& place) {
     all.push_back({name, place.width, place.height});
