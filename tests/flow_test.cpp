@@ -89,8 +89,8 @@ class FailingBackend : public HeadlessBackend {
  public:
   FailingBackend(const Options& o, int failAtFlip, int restoreFailures)
       : HeadlessBackend(o), failAtFlip_(failAtFlip), restoreFailures_(restoreFailures) {}
-  void Present(const Image& frame, int n) override {
-    HeadlessBackend::Present(frame, n);
+  void Present(const Image& frame, int n, const FrameRecord& record) override {
+    HeadlessBackend::Present(frame, n, record);
     if (n == failAtFlip_) throw Failure("the display went away");
   }
   void RestoreDisplay() override {

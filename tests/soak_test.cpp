@@ -85,8 +85,8 @@ class WatchingBackend : public HeadlessBackend {
   using HeadlessBackend::HeadlessBackend;
   void Watch(const Form1* form) { form_ = form; }
 
-  void Present(const Image& frame, int n) override {
-    HeadlessBackend::Present(frame, n);
+  void Present(const Image& frame, int n, const FrameRecord& record) override {
+    HeadlessBackend::Present(frame, n, record);
     if (n == kSoakFrames / 10) rssAtTenthKb = PeakRssKb();
     if (!form_ || n <= kTitleFlips) return;
     bool inRange = form_->Stackel >= 0 && form_->Stackel <= 3 && form_->aFrame >= 0 && form_->aFrame <= 14 &&

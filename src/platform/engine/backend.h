@@ -31,13 +31,9 @@ class Backend {
   virtual void TakeDisplay(int width, int height, int refresh) = 0;
   // Gives the display back; safe to call more than once.
   virtual void RestoreDisplay() = 0;
-  // Shows the frame of flip number n (counted from 1) and returns at the next refresh.
-  virtual void Present(const Image& frame, int flipNumber) = 0;
-  // The same with the record of how the frame was composed, for a backend that shows views
-  // of it; the others show the frame alone.
-  virtual void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& /*record*/) {
-    Present(frame, flipNumber);
-  }
+  // Shows the frame of flip number n (counted from 1) and returns at the next refresh. The
+  // record says how the frame was composed, for the views drawn over it.
+  virtual void Present(const Image& frame, int flipNumber, const FrameRecord& record) = 0;
 
   // The millisecond tick counter as a signed 32-bit value.
   virtual std::int32_t Ticks() = 0;

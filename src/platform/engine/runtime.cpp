@@ -134,7 +134,7 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
   ++flips_;
   trace_.Add("Flip").Int("flags", flags).Int("n", flips_);
   trace_.Flush();
-  backend_.PresentComposed(frame, flips_, frameRecord_);
+  backend_.Present(frame, flips_, frameRecord_);
   frameRecord_.blits.clear();
   backend_.CollectInput(input_, flips_);
   bool limitReached = options_.headless && options_.frames && flips_ >= *options_.frames;

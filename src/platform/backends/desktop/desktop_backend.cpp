@@ -75,8 +75,7 @@ class DesktopBackend final : public Backend {
   void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
   void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
-  void Present(const Image& frame, int flipNumber) override;
-  void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) override;
+  void Present(const Image& frame, int flipNumber, const FrameRecord& record) override;
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
@@ -191,15 +190,10 @@ void DesktopBackend::RestoreDisplay() {
   SDL_HideWindow(window_);
 }
 
-void DesktopBackend::Present(const Image& frame, int flipNumber) {
-  PresentComposed(frame, flipNumber, FrameRecord{});
-}
-
-void DesktopBackend::PresentComposed(const Image& frame, int, const FrameRecord& record) {
+void DesktopBackend::Present(const Image& frame, int, const FrameRecord& record) {
   PumpEvents();
   sound_.KeepClock();
   if (presenter_ == nullptr) return;
-  viewsChanged_ = false;
   Show(views_.Compose(frame, record));
   for (int i = 1; i < kSlowRefreshes && views_.Slow() && !views_.Paused(); ++i) {
     if (WaitRefresh()) Show(views_.Compose(frame, record));
@@ -219,9 +213,7 @@ bool DesktopBackend::WaitRefresh() {
   viewsChanged_ = false;
   PumpEvents();
   sound_.KeepClock();
-  bool changed = viewsChanged_ || windowChanged_;
-  viewsChanged_ = false;
-  return changed;
+  return viewsChanged_ || windowChanged_;
 }
 
 void DesktopBackend::Show(const Image& picture) {

@@ -18,31 +18,21 @@ HeadlessBackend::HeadlessBackend(const Options& options)
   std::stable_sort(options_.clicks.begin(), options_.clicks.end(), byFlip);
 }
 
-void HeadlessBackend::TakeDisplay(int /*width*/, int /*height*/, int /*refresh*/) { displayTaken_ = true; }
+void HeadlessBackend::TakeDisplay(int /*width*/, int /*height*/, int /*refresh*/) {}
 
 void HeadlessBackend::RestoreDisplay() {
-  displayTaken_ = false;
   // The shown picture belonged to the primary surface, which is gone by now.
   shown_ = &blank_;
 }
 
-void HeadlessBackend::PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) {
-  // Through Present, which a backend made from this one may watch.
-  composed_ = &record;
-  Present(frame, flipNumber);
-  composed_ = nullptr;
-}
-
-void HeadlessBackend::Present(const Image& frame, int flipNumber) {
-  static const FrameRecord kNoRecord;
-  const FrameRecord& record = composed_ != nullptr ? *composed_ : kNoRecord;
+void HeadlessBackend::Present(const Image& frame, int flipNumber, const FrameRecord& record) {
   flips_ = flipNumber;
   shown_ = &frame;
   // What a viewer would see: the frame, with a view over it when one is on.
   const Image& shown = views_.Compose(frame, record);
   WriteScreenshots(shown, flipNumber);
   if (options_.recording) Record(shown, flipNumber);
-  if (mixer_) MixUpTo(static_cast<std::int64_t>(flips_) * 1000 / options_.refresh);
+  if (mixer_) MixUpTo(ElapsedMs());
   // Held: the keys that follow change the views of this frame, whose screenshots are
   // written again, until a step or the end of the pause.
   while (views_.Paused() && !views_.TakeStep()) {
@@ -68,10 +58,14 @@ void HeadlessBackend::TakeKey() {
   taken_.push_back({InputEvent::Kind::Key, code, 0, 0});
 }
 
+std::int64_t HeadlessBackend::ElapsedMs() const {
+  // The virtual display's refreshes so far, floor(k * 1000 / HZ) ms after the start.
+  return static_cast<std::int64_t>(flips_) * 1000 / options_.refresh;
+}
+
 std::int32_t HeadlessBackend::Ticks() {
   // tick-start + floor(k * 1000 / HZ), wrapping as a signed 32-bit value.
-  std::int64_t elapsed = static_cast<std::int64_t>(flips_) * 1000 / options_.refresh;
-  auto wrapped = static_cast<std::uint32_t>(static_cast<std::int64_t>(options_.tickStart) + elapsed);
+  auto wrapped = static_cast<std::uint32_t>(static_cast<std::int64_t>(options_.tickStart) + ElapsedMs());
   return static_cast<std::int32_t>(wrapped);
 }
 

@@ -28,8 +28,7 @@ class HeadlessBackend : public Backend {
 
   void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
-  void Present(const Image& frame, int flipNumber) override;
-  void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) override;
+  void Present(const Image& frame, int flipNumber, const FrameRecord& record) override;
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
@@ -43,9 +42,9 @@ class HeadlessBackend : public Backend {
   // the primary surface exists), the flips counted, the sound mixed so far.
   const Image& Shown() const { return *shown_; }
   int Flips() const { return flips_; }
-  bool DisplayTaken() const { return displayTaken_; }
 
  private:
+  std::int64_t ElapsedMs() const;
   void MixUpTo(std::int64_t elapsedMs);
   void WriteScreenshots(const Image& picture, int flipNumber);
   // Hands the next scripted key to the views and keeps it for the program.
@@ -54,7 +53,6 @@ class HeadlessBackend : public Backend {
 
   Options options_;
   int flips_ = 0;
-  bool displayTaken_ = false;
   const Image* shown_ = &blank_;
   Image blank_;
   Mixer* mixer_ = nullptr;
@@ -66,7 +64,6 @@ class HeadlessBackend : public Backend {
   std::size_t nextKey_ = 0, nextClick_ = 0;
   views::FrameViews views_;
   std::deque<InputEvent> taken_;              // keys taken by the views, not yet collected by the program
-  const FrameRecord* composed_ = nullptr;     // the record of the frame being presented
   std::unique_ptr<WebpRecording> animation_;  // --record, from its first flip until its last
   bool animationWritten_ = false;
 };

@@ -23,14 +23,13 @@ class WebpRecording {
   // Encodes the next frame; throws Failure naming the file when the encoder fails or the
   // frame's size differs.
   void Add(const Image& frame);
-  int Frames() const { return frames_; }
-  // Where frame `index` starts, in ms: on the display's clock, floor(k * 1000 / HZ).
-  int StartMs(int index) const;
   // Writes the file: beside its name first, renamed to it when whole, so a failed write
   // never leaves a truncated file under that name. Throws Failure with the reason.
   void Write();
 
  private:
+  // Where frame `index` starts, in ms: on the display's clock, floor(k * 1000 / HZ).
+  int StartMs(int index) const;
   struct Encoder;
   std::string path_;
   int width_, height_, refreshHz_;

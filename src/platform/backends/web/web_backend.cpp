@@ -62,18 +62,11 @@ class WebBackend : public Backend {
   explicit WebBackend(const Options& options)
       : views_(views::ViewNamed(options.view).value_or(views::View::None)) {}
 
-  void TakeDisplay(int width, int height, int refresh) override {
-    rgba_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel, 0);
-    refresh_ = refresh > 0 ? refresh : kDefaultRefresh;
-  }
+  // The canvas takes its size from each frame shown; the rate paces a single step.
+  void TakeDisplay(int /*width*/, int /*height*/, int refresh) override { refresh_ = refresh; }
   void RestoreDisplay() override {}
 
-  void Present(const Image& frame, int flipNumber) override {
-    static const FrameRecord kNoRecord;
-    PresentComposed(frame, flipNumber, kNoRecord);
-  }
-
-  void PresentComposed(const Image& frame, int flipNumber, const FrameRecord& record) override {
+  void Present(const Image& frame, int flipNumber, const FrameRecord& record) override {
     Show(views_.Compose(frame, record), flipNumber);
     bool changed = WaitRefresh();
     for (int i = 1; i < kSlowRefreshes && views_.Slow() && !views_.Paused(); ++i) {
@@ -131,9 +124,6 @@ class WebBackend : public Backend {
   }
 
  private:
-  // Absent a display mode's rate, the browser's usual one.
-  static constexpr int kDefaultRefresh = 60;
-
   void Show(const Image& frame, int flipNumber) {
     // The frame's pixels are 0x00RRGGBB; the canvas takes R, G, B, A bytes.
     const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
@@ -173,7 +163,7 @@ class WebBackend : public Backend {
   }
 
   std::vector<std::uint8_t> rgba_;
-  int refresh_ = kDefaultRefresh;
+  int refresh_ = 60;  // the display mode's, once it is taken
   std::deque<InputEvent> pending_;
   views::FrameViews views_;
   bool viewsChanged_ = false;
