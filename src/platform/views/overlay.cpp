@@ -24,14 +24,19 @@ void FillBlend(Image& picture, PixelRect rect, Pixel colour, int alpha) {
   }
 }
 
+void FillSolid(Image& picture, PixelRect rect, Pixel colour) {
+  // The blitter's fill draws nothing for a rectangle that leaves the picture, so clip first.
+  Fill(picture, ClipTo(picture, rect), colour);
+}
+
 void Outline(Image& picture, PixelRect rect, Pixel colour, int thickness) {
   for (int t = 0; t < thickness; ++t) {
     PixelRect r{rect.left + t, rect.top + t, rect.right - t, rect.bottom - t};
     if (r.right <= r.left || r.bottom <= r.top) return;
-    FillBlend(picture, {r.left, r.top, r.right, r.top + 1}, colour, 256);
-    FillBlend(picture, {r.left, r.bottom - 1, r.right, r.bottom}, colour, 256);
-    FillBlend(picture, {r.left, r.top, r.left + 1, r.bottom}, colour, 256);
-    FillBlend(picture, {r.right - 1, r.top, r.right, r.bottom}, colour, 256);
+    FillSolid(picture, {r.left, r.top, r.right, r.top + 1}, colour);
+    FillSolid(picture, {r.left, r.bottom - 1, r.right, r.bottom}, colour);
+    FillSolid(picture, {r.left, r.top, r.left + 1, r.bottom}, colour);
+    FillSolid(picture, {r.right - 1, r.top, r.right, r.bottom}, colour);
   }
 }
 

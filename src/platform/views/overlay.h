@@ -23,6 +23,8 @@ inline Pixel Blend(Pixel under, Pixel colour, int a) {
 // The part of rect inside the picture; empty when none is.
 PixelRect ClipTo(const Image& picture, PixelRect rect);
 void FillBlend(Image& picture, PixelRect rect, Pixel colour, int alpha);
+// The same at full strength: the rectangle takes the colour.
+void FillSolid(Image& picture, PixelRect rect, Pixel colour);
 void Outline(Image& picture, PixelRect rect, Pixel colour, int thickness);
 void Line(Image& picture, int x0, int y0, int x1, int y1, Pixel colour);
 // Text with a black shadow one pixel down and right, readable over any picture.

@@ -73,10 +73,10 @@ BallClip ClipOf(const BlitRecord& ball) {
 void MarkCutEdges(Image& picture, const BallClip& clip) {
   const PixelRect& d = clip.drawn;
   constexpr int kThick = 3;
-  if (clip.left > 0) FillBlend(picture, {d.left, d.top, d.left + kThick, d.bottom}, kCutColour, 256);
-  if (clip.top > 0) FillBlend(picture, {d.left, d.top, d.right, d.top + kThick}, kCutColour, 256);
-  if (clip.right > 0) FillBlend(picture, {d.right - kThick, d.top, d.right, d.bottom}, kCutColour, 256);
-  if (clip.bottom > 0) FillBlend(picture, {d.left, d.bottom - kThick, d.right, d.bottom}, kCutColour, 256);
+  if (clip.left > 0) FillSolid(picture, {d.left, d.top, d.left + kThick, d.bottom}, kCutColour);
+  if (clip.top > 0) FillSolid(picture, {d.left, d.top, d.right, d.top + kThick}, kCutColour);
+  if (clip.right > 0) FillSolid(picture, {d.right - kThick, d.top, d.right, d.bottom}, kCutColour);
+  if (clip.bottom > 0) FillSolid(picture, {d.left, d.bottom - kThick, d.right, d.bottom}, kCutColour);
 }
 
 // An inset with the whole ball as asked, the part the clip cut away tinted red, and the
@@ -137,7 +137,7 @@ PixelRect DrawLegend(Image& picture, const FrameRecord& record, const LayerOrder
     const auto index = static_cast<std::size_t>(i);
     const BlitRecord& blit = record.blits[index];
     const int y = kTop + 19 + i * kLineHeight;
-    FillBlend(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, BlitColour(index), 256);
+    FillSolid(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, BlitColour(index));
     std::string line = std::to_string(i + 1) + "  " + blit.source;
     const bool isBall = order.ball && *order.ball == index;
     if (isBall && order.stackel) line += "   <- Stackel " + std::to_string(*order.stackel);
@@ -151,7 +151,7 @@ PixelRect DrawLegend(Image& picture, const FrameRecord& record, const LayerOrder
     char hex[8];
     std::snprintf(hex, sizeof hex, "%06X", *blit.key & 0xFFFFFFu);
     keyLine = std::string("key colour #") + hex + ", checkered";
-    FillBlend(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, *blit.key, 256);
+    FillSolid(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, *blit.key);
     break;
   }
   Label(picture, text, kLeft + 22, y, keyLine, 0xFFFFFF);
