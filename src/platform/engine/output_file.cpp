@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/engine/checked_values.h"
 
@@ -35,12 +36,12 @@ Existing ExistingAt(const std::string& path) {
   return S_ISREG(info.st_mode) ? Existing::Plain : Existing::Other;
 }
 
-}  // namespace
-
-int WriteAll(int fd, const void* data, std::size_t size) {
+// Writes all of data at the descriptor's position, or at offset when one is given, going on
+// after interruptions; gives 0, or the errno of the write that failed.
+int WriteWhole(int fd, const void* data, std::size_t size, std::optional<std::uint64_t> offset) {
   const auto* at = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = write(fd, at, size);
+    ssize_t n = offset ? pwrite(fd, at, size, static_cast<off_t>(*offset)) : write(fd, at, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -48,9 +49,14 @@ int WriteAll(int fd, const void* data, std::size_t size) {
     if (n == 0) return EIO;
     at += n;
     size -= static_cast<std::size_t>(n);
+    if (offset) *offset += static_cast<std::uint64_t>(n);
   }
   return 0;
 }
+
+}  // namespace
+
+int WriteAll(int fd, const void* data, std::size_t size) { return WriteWhole(fd, data, size, std::nullopt); }
 
 void FailWrite(const std::string& path, int error) {
   throw Failure("cannot write " + path + ": " + std::strerror(error));
@@ -58,10 +64,7 @@ void FailWrite(const std::string& path, int error) {
 
 // ---------------------------------------------------------------- StreamFile
 
-StreamFile::StreamFile(std::string path) : path_(std::move(path)) {
-  ExistingAt(path_);
-  fd_ = OpenForWriting(path_, path_);
-}
+StreamFile::StreamFile(std::string path) : path_(std::move(path)) { fd_ = OpenForWriting(path_, path_); }
 
 StreamFile::~StreamFile() {
   if (fd_ >= 0) close(fd_);
@@ -114,15 +117,8 @@ int FinishedFile::TryWrite(const void* data, std::size_t size) noexcept {
 
 void FinishedFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
   if (fd_ < 0) FailWrite(path_, EBADF);
-  const auto* at = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = pwrite(fd_, at, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) FailWrite(path_, n < 0 ? errno : EIO);
-    at += n;
-    offset += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
-  }
+  int error = WriteWhole(fd_, data, size, offset);
+  if (error != 0) FailWrite(path_, error);
 }
 
 void FinishedFile::Commit() {

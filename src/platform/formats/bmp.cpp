@@ -31,9 +31,9 @@ constexpr std::uint32_t kCompressionJpeg = 4;
 constexpr std::uint32_t kCompressionPng = 5;
 constexpr std::uint32_t kCompressionAlphaBitFields = 6;
 
-// Larger pictures than these are refused before any allocation.
+// Larger pictures than these (and than kMaxBmpPixels in all) are refused before any
+// allocation.
 constexpr std::int64_t kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = kMaxBmpPixels;
 // A single end-of-bitmap escape leaves a run-length picture of any size black, so its header
 // alone would ask for the memory. A run pair lays down at most 255 pixels and encoders leave
 // far fewer than this many pixels to each byte of data; beyond it the picture is refused.
@@ -175,7 +175,7 @@ BmpLayout ReadHeaders(std::span<const std::uint8_t> bytes) {
   if (layout.width <= 0 || layout.height <= 0) {
     Fail("bad size " + std::to_string(layout.width) + "x" + std::to_string(layout.height));
   }
-  if (layout.width > kMaxSide || layout.height > kMaxSide || layout.width * layout.height > kMaxPixels) {
+  if (layout.width > kMaxSide || layout.height > kMaxSide || layout.width * layout.height > kMaxBmpPixels) {
     Fail("size " + std::to_string(layout.width) + "x" + std::to_string(layout.height) + " is past the limit");
   }
   CheckCompression(layout);

@@ -2,12 +2,12 @@
 // stored (uncompressed) deflate blocks, which every PNG reader takes. The screenshots it
 // writes are larger than the desktop's but hold the same pixels.
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/engine/checked_values.h"
+#include "platform/engine/output_file.h"
 #include "platform/formats/png_writer.h"
 
 namespace stackel {
@@ -98,11 +98,10 @@ void WritePng(const std::string& path, const Image& img) {
   PutChunk(png, "IDAT", Stored(raw));
   PutChunk(png, "IEND", {});
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw Failure("cannot write " + path + ": " + std::strerror(errno));
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) throw Failure("cannot write " + path + ": " + std::strerror(errno));
+  // Whole or absent, as every finished file.
+  FinishedFile file(path);
+  file.Write(png.data(), png.size());
+  file.Commit();
 }
 
 }  // namespace stackel

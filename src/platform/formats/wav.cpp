@@ -200,17 +200,13 @@ std::vector<std::uint8_t> WavHeader(int sampleRate, std::uint32_t dataBytes) {
 
 }  // namespace
 
-struct WavRecorder::File : FinishedFile {
-  using FinishedFile::FinishedFile;
-};
-
 WavRecorder::WavRecorder(const std::string& path, int sampleRate, std::uint64_t dataLimit)
     : sampleRate_(sampleRate), dataLimit_(std::min(dataLimit, kDataLimit) / 4 * 4) {
   if (sampleRate < kMinRate || sampleRate > kMaxRate) {
     throw Failure("cannot write " + path + ": sample rate " + std::to_string(sampleRate) +
                   " outside 4000..192000");
   }
-  file_ = std::make_unique<File>(path);
+  file_ = std::make_unique<FinishedFile>(path);
   // The header's sizes are filled in by Finish.
   std::vector<std::uint8_t> header = WavHeader(sampleRate_, 0);
   file_->Write(header.data(), header.size());

@@ -9,6 +9,8 @@
 
 namespace stackel {
 
+class FinishedFile;
+
 // A sound as read from its file, converted to 16-bit samples, channels interleaved.
 struct PcmSound {
   int sampleRate = 0;
@@ -54,8 +56,7 @@ class WavRecorder {
   void Finish();
 
  private:
-  struct File;
-  std::unique_ptr<File> file_;
+  std::unique_ptr<FinishedFile> file_;
   int sampleRate_;
   std::uint64_t dataLimit_;
   std::uint64_t dataBytes_ = 0;
