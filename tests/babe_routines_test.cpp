@@ -349,7 +349,7 @@ TEST(ClickTarget, MissesWhileNoPoseIsLoaded) {
   TracedScene scene(kSeed);
   scene.Park();
   Form1& f = scene.form();
-  const int x = 110 + kBikiniBottomsRegion.left, y = 140 + kBikiniBottomsRegion.top;
+  const int x = kBabePlace.left + kBikiniBottomsRegion.left, y = kBabePlace.top + kBikiniBottomsRegion.top;
   f.bFrame = 3;
   f.BabeSurfaces.ReDim(0);  // as the goodbye screen leaves it
   EXPECT_FALSE(f.IsClickTarget(x, y));

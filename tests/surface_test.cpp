@@ -14,9 +14,8 @@
 namespace stackel {
 namespace {
 
-constexpr Pixel kKeyPixel = 0x00FF00;
 constexpr Pixel kGrey = 0x808080;
-constexpr DDCOLORKEY kGreenKey{65280, 65280};
+constexpr DDCOLORKEY kGreenKey{kKeyColor, kKeyColor};
 
 // The source's top-left 32 x 8: the key on the left half, opaque stripes on the right.
 void PaintSprite(Image& pixels) {
@@ -116,7 +115,7 @@ TEST(KeyedSource, DrawsItsPixelsAsTheyAreAfterEachChange) {
   }
 }
 
-constexpr RECT kScreen{0, 0, 640, 480};
+constexpr RECT kScreen = render::ScreenRect();
 constexpr RECT kPart{100, 50, 300, 250};
 
 // One step on the back buffer, done both through the surface and on a plain picture with the

@@ -243,7 +243,7 @@ TEST(PlanePainters, TheSamplerFillsAParallelogramAsPixmanDoes) {
 
 // ---------------------------------------------------------------- whole runs
 
-// Flip 1300 is well into the scene for seed 1; three clicks on her bikini bottoms move the
+// Flip 1300 is well into the scene for seed 1; two clicks on her bikini bottoms move the
 // ball through the layers while the views are on.
 constexpr int kFrames = 1760;
 const char* const kClicks = " --click 1600:235,334 --click 1700:235,334";

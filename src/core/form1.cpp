@@ -11,15 +11,6 @@ namespace {
 // The picture box's window handle: the cooperative levels are given it, nothing else uses it.
 constexpr std::int64_t kStackelDepthHwnd = 0x0001'0002;
 
-// Gives a sprite's members its place on the screen and its size.
-template <typename High>
-void PlaceSprite(const SpritePlace& place, Number& top, Number& left, Number& wide, High& high) {
-  top = place.top;
-  left = place.left;
-  wide = place.width;
-  high = place.height;
-}
-
 // The window's caption, as the form was named.
 constexpr char kCaption[] = "Form1";
 }  // namespace

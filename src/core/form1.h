@@ -12,6 +12,7 @@
 #include "platform/engine/directx.h"
 #include "platform/engine/handles_and_arrays.h"
 #include "platform/engine/runtime.h"
+#include "scene/scene_layout.h"
 
 namespace stackel {
 
@@ -98,6 +99,14 @@ class Form1 : public WindowEvents {
   enum class SpriteGroup { kBall, kBabe, kSign, kRocks, kBackdrop };
   void AssignStartValues();
   void AssignSpriteGeometry(SpriteGroup group);
+  // Gives a sprite's members its place on the screen and its size.
+  template <typename High>
+  static void PlaceSprite(const SpritePlace& place, Number& top, Number& left, Number& wide, High& high) {
+    top = place.top;
+    left = place.left;
+    wide = place.width;
+    high = place.height;
+  }
   void AssignSceneGeometry();
 
   // The font object, created on its first use.

@@ -109,10 +109,7 @@ void Form1::ExitScreen() {
 // Sets the backdrop sprite to the title picture's place and loads the picture into
 // BackdropSurface with the green colour key.
 void Form1::PrepareTitlePicture() {
-  eHigh = kTitlePicturePlace.height;
-  eWide = kTitlePicturePlace.width;
-  eTop = kTitlePicturePlace.top;
-  eLeft = kTitlePicturePlace.left;
+  PlaceSprite(kTitlePicturePlace, eTop, eLeft, eWide, eHigh);
   BackdropSurface = LoadKeyedPicture(DDraw, AssetPath("\\splash", -1, ".bmp"),
                                      static_cast<std::int32_t>(Int32(eWide).value()),
                                      static_cast<std::int32_t>(eHigh.value()));

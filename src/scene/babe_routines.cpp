@@ -2,7 +2,6 @@
 // excursion out towards the viewer and back to her hands, the catch test and the scripted
 // catch sequence, and the pose that follows the ball. Ball flight itself is ball_flight.cpp.
 #include <array>
-#include <optional>
 
 #include "core/form1.h"
 #include "scene/catch_holds.h"
