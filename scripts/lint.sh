@@ -31,13 +31,11 @@ done
 for folder in src/platform/engine src/platform/formats src/platform/raster src/platform/sound; do
   forbidden "$folder" 'platform/backends/|SDL\.h|SDL_[a-z]+\.h"' "the engine includes no backend"
   forbidden "$folder" 'core/|scene/|render/|command_line\.h' "nothing below the program includes it"
+  forbidden "$folder" 'platform/views/' "the views are the presentation's, above the engine"
 done
 forbidden src/platform/backends 'core/|scene/|render/|command_line\.h' "nothing below the program includes it"
 forbidden src/platform/views 'platform/backends/|SDL|core/|scene/|render/|command_line\.h' \
   "the views see only the engine"
-for folder in src/platform/engine src/platform/formats src/platform/raster src/platform/sound; do
-  forbidden "$folder" 'platform/views/' "the views are the presentation's, above the engine"
-done
 
 echo "==> Shell scripts (shellcheck)"
 shellcheck scripts/*.sh .ci/run || failed=1

@@ -41,10 +41,7 @@ build/stackel --headless --seed 1 --frames 1650 --click 1600:235,334 --view expl
 pictures=(docs/demo.webp docs/scene.png docs/contact-sheet.png docs/xray.png docs/exploded.png)
 if [[ "${1:-}" == --web ]]; then
   echo "==> The web page (headless Chromium)"
-  bash scripts/build-web.sh >/dev/null
-  if [[ ! -d tests/web/node_modules/playwright-core ]]; then
-    (cd tests/web && npm ci --no-audit --no-fund)
-  fi
+  bash scripts/prepare-browser.sh >/dev/null
   node tests/web/docs-picture.cjs "$work/web-page.png"
   convert "$work/web-page.png" -strip -dither FloydSteinberg -colors 256 PNG8:docs/web-page.png
   pictures+=(docs/web-page.png)

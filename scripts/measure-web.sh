@@ -5,8 +5,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build-web.sh >/dev/null
-if [[ ! -d tests/web/node_modules/playwright-core ]]; then
-  (cd tests/web && npm ci --no-audit --no-fund)
-fi
+bash scripts/prepare-browser.sh >/dev/null
 node tests/web/measure.cjs

@@ -20,7 +20,7 @@ if [[ "$profile" == web || "$profile" == test ]]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "$profile" == test ]]; then
-  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libpixman-1-dev libbenchmark-dev time
+  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libbenchmark-dev time
             clang-format clang-tidy shellcheck dpkg-dev lintian desktop-file-utils groff man-db)
 fi
 if [[ "$profile" == docs ]]; then packages+=(imagemagick); fi

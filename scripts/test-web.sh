@@ -5,11 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build-web.sh
-if [[ ! -d tests/web/node_modules/playwright-core ]]; then
-  echo "==> Installing playwright-core (tests/web/package-lock.json)"
-  (cd tests/web && npm ci --no-audit --no-fund)
-fi
+bash scripts/prepare-browser.sh
 echo "==> Browser tests (tests/web/)"
 # One line a test, in the Test Anything Protocol, with the counts at the end.
 node --test --test-reporter=tap tests/web/

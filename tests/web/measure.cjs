@@ -6,8 +6,7 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { execFileSync } = require("child_process");
-const { site, serveSite, launch, runNative } = require("./site.cjs");
+const { site, serveSite, launch, runNative, runNode } = require("./site.cjs");
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -47,7 +46,6 @@ function timed(run) {
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 async function frameCosts(server, browser, repetitions) {
-  const nodeRunner = path.join(__dirname, "../../web/headless-node.cjs");
   const options = (frames) => ["--headless", "--seed", "7", "--frames", String(frames)];
   const page = await browser.newPage();
   const inPage = async (frames) => {
@@ -59,7 +57,7 @@ async function frameCosts(server, browser, repetitions) {
   const costs = { native: [], node: [], page: [] };
   for (let i = 0; i < repetitions; ++i) {
     costs.native.push(timed(() => runNative(options(kLong))) - timed(() => runNative(options(kShort))));
-    const node = (frames) => execFileSync("node", ["--no-experimental-fetch", nodeRunner, site, ...options(frames)]);
+    const node = (frames) => runNode(options(frames));
     costs.node.push(timed(() => node(kLong)) - timed(() => node(kShort)));
     costs.page.push((await inPage(kLong)) - (await inPage(kShort)));
   }

@@ -46,4 +46,11 @@ function runNative(args) {
   execFileSync(nativeProgram, args, { stdio: ["ignore", "ignore", "inherit"] });
 }
 
-module.exports = { root, site, serveSite, launch, runNative };
+// Runs the web build's headless mode under node with the options; gives what it printed.
+// Node's own fetch would try to load the WebAssembly from a file path: it is turned off.
+function runNode(args, options = {}) {
+  return execFileSync("node", ["--no-experimental-fetch", path.join(root, "web/headless-node.cjs"), site, ...args],
+                      options);
+}
+
+module.exports = { root, site, serveSite, launch, runNative, runNode };

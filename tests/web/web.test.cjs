@@ -8,7 +8,7 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { test, before, after } = require("node:test");
-const { site, serveSite, launch, runNative } = require("./site.cjs");
+const { site, serveSite, launch, runNative, runNode } = require("./site.cjs");
 
 const kTarget = { x: 235, y: 334 };  // inside her blue bikini bottoms in every pose
 let server;
@@ -127,9 +127,7 @@ test("headless: the page and node give the native trace and first frame", async 
   assert.ok(files["/out/trace.jsonl"].equals(fs.readFileSync(nativeTrace)), "page trace differs from the native one");
 
   const nodeTrace = path.join(scratch, "node.jsonl");
-  const { execFileSync } = require("child_process");
-  execFileSync("node", ["--no-experimental-fetch", path.join(__dirname, "../../web/headless-node.cjs"), site,
-                        "--headless", ...script, "--trace", nodeTrace], { stdio: "inherit" });
+  runNode(["--headless", ...script, "--trace", nodeTrace], { stdio: "inherit" });
   assert.ok(fs.readFileSync(nodeTrace).equals(fs.readFileSync(nativeTrace)), "node trace differs from the native one");
 
   // The texts of the first flip, with their fonts, give the boxes left out of the comparison:
@@ -362,8 +360,7 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
   const nativeTrace = path.join(scratch, "views-native.jsonl");
   const nodeTrace = path.join(scratch, "views-node.jsonl");
   runNative([...script, "--trace", nativeTrace]);
-  require("child_process").execFileSync("node", ["--no-experimental-fetch", path.join(__dirname, "../../web/headless-node.cjs"),
-    site, ...script, ...keys, "--trace", nodeTrace], { stdio: "inherit" });
+  runNode([...script, ...keys, "--trace", nodeTrace], { stdio: "inherit" });
   const lines = (file) => fs.readFileSync(file, "utf8").trim().split("\n");
   const viewed = lines(nodeTrace);
   const withoutKeys = viewed.filter((line) => !line.startsWith('{"op":"KeyPress"'));
