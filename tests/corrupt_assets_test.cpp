@@ -37,30 +37,13 @@ Bytes ReadBytes(const std::string& path) {
 
 // A copy of the generated pictures and sounds that one test may damage, and runs of the real
 // binary over it with a fixed seed.
-class AssetRun {
+class AssetRun : public AssetCopy {
  public:
-  AssetRun() {
-    std::filesystem::create_directories(dir_.path / "assets");
-    for (const auto& asset : AllAssets())
-      std::filesystem::copy_file(GeneratedFile(asset.name), AssetFile(asset.name));
-  }
-  std::string GeneratedFile(const std::string& name) const {
-    return std::string(STACKEL_BINARY_DIR) + "/" + name;
-  }
-  std::string AssetFolder() const { return (dir_.path / "assets").string(); }
-  std::string AssetFile(const std::string& name) const { return AssetFolder() + "/" + name; }
-  std::string TracePath() const { return dir_.File("trace.jsonl"); }
-  std::string File(const std::string& name) const { return dir_.File(name); }
-
   ChildResult Run(std::vector<std::string> args) const {
-    std::vector<std::string> all = {"--headless", "--seed",   "7",          "--trace",
-                                    TracePath(),  "--assets", AssetFolder()};
+    std::vector<std::string> all = {"--headless", "--seed", "7", "--trace", Trace(), "--assets", Folder()};
     all.insert(all.end(), args.begin(), args.end());
-    return RunChild(STACKEL_EXECUTABLE, all, dir_.File("stderr.txt"));
+    return RunChild(STACKEL_EXECUTABLE, all, File("stderr.txt"));
   }
-
- private:
-  TempDir dir_;
 };
 
 // The title screen shows for 1200 flips; by 1300 every picture of the scene is loaded.
@@ -189,28 +172,28 @@ TEST_P(DamagedAsset, EndsCleanlyOrLoadsAndStaysWithinTheFilesMemory) {
   AssetRun run;
   const ChildResult intact = run.Run({"--frames", std::to_string(kFramesPastLoading)});
   ASSERT_EQ(intact.status, 0) << intact.stderrText;
-  const Bytes original = ReadBytes(run.GeneratedFile(name));
+  const Bytes original = ReadBytes(run.Generated(name));
 
   for (const Damage& damage : DamagesFor(name)) {
     const std::string what = name + " " + damage.what;
     std::optional<Bytes> damaged = damage.make(original);
     if (damaged) {
-      WriteBytes(run.AssetFile(name), *damaged);
+      WriteBytes(run.Asset(name), *damaged);
     } else {
-      std::filesystem::remove(run.AssetFile(name));
+      std::filesystem::remove(run.Asset(name));
     }
     const ChildResult result = run.Run({"--frames", std::to_string(kFramesPastLoading)});
-    std::cout << "[case] " << what << ": " << Describe(result, run.AssetFolder()) << std::endl;
-    WriteBytes(run.AssetFile(name), original);
+    std::cout << "[case] " << what << ": " << Describe(result, run.Folder()) << std::endl;
+    WriteBytes(run.Asset(name), original);
 
     ASSERT_FALSE(result.signalled) << what << " crashed:\n" << result.stderrText;
-    const auto trace = ReadTrace(run.TracePath());
+    const auto trace = ReadTrace(run.Trace());
     if (result.status == 1) {
       ExpectCleanFailure(name, result, trace, what);
     } else if (result.status == 0 && damage.mayLoad) {
       ExpectLoaded(name, result, trace, what);
     } else {
-      ADD_FAILURE() << what << ": " << Describe(result, run.AssetFolder()) << "\n" << result.stderrText;
+      ADD_FAILURE() << what << ": " << Describe(result, run.Folder()) << "\n" << result.stderrText;
     }
     EXPECT_LE(result.peakRssKb, intact.peakRssKb + kMemoryMarginKb) << what;
     if (!kSanitized) {
@@ -233,13 +216,13 @@ TEST(RunLengthPicture, AHugeBlackOneInATinyFileCostsNoMoreThanTheFileCanHold) {
   AssetRun run;
   const ChildResult intact = run.Run({"--frames", std::to_string(kFramesPastLoading)});
   BmpVariant rle{.bitsPerPixel = 8, .coding = BmpCoding::kRunLength, .paletteSize = 2};
-  WriteBytes(run.AssetFile("ball3.bmp"), BmpWithPixelData(rle, 8000, 8000, {0, 0xFFFFFF}, {0, 1}));
+  WriteBytes(run.Asset("ball3.bmp"), BmpWithPixelData(rle, 8000, 8000, {0, 0xFFFFFF}, {0, 1}));
   const ChildResult result = run.Run({"--frames", std::to_string(kFramesPastLoading)});
   std::cout << "[case] ball3.bmp a black run-length picture of 8000x8000 in a tiny file: "
-            << Describe(result, run.AssetFolder()) << std::endl;
+            << Describe(result, run.Folder()) << std::endl;
   ASSERT_FALSE(result.signalled) << result.stderrText;
   if (result.status == 1)
-    ExpectCleanFailure("ball3.bmp", result, ReadTrace(run.TracePath()), "the huge black picture");
+    ExpectCleanFailure("ball3.bmp", result, ReadTrace(run.Trace()), "the huge black picture");
   EXPECT_LE(result.peakRssKb, intact.peakRssKb + kMemoryMarginKb);
 }
 
@@ -336,10 +319,10 @@ TEST_P(PictureLayout, LoadsAndShowsTheSameSceneAsTheSamePictureIn24Bits) {
   const auto& [picture, variant] = GetParam();
   AssetRun run;
   ASSERT_EQ(run.Run({"--frames", std::to_string(kFramesPastLoading)}).status, 0);
-  const int flip = FirstSceneFlipDrawing(ReadTrace(run.TracePath()), picture);
+  const int flip = FirstSceneFlipDrawing(ReadTrace(run.Trace()), picture);
   ASSERT_GT(flip, 0) << picture << " is never drawn";
 
-  const Image original = LoadBmpFile(run.GeneratedFile(picture));
+  const Image original = LoadBmpFile(run.Generated(picture));
   Image shown = Quantised(original, variant.colours);
   Image file = shown;
   if (variant.size == Size::kHalf) {
@@ -349,7 +332,7 @@ TEST_P(PictureLayout, LoadsAndShowsTheSameSceneAsTheSamePictureIn24Bits) {
     file = Doubled(original);
   }
   auto screenshotWith = [&](const Bytes& bytes, const std::string& png) {
-    WriteBytes(run.AssetFile(picture), bytes);
+    WriteBytes(run.Asset(picture), bytes);
     const ChildResult result = run.Run(
         {"--frames", std::to_string(flip), "--screenshot", std::to_string(flip) + ":" + run.File(png)});
     EXPECT_EQ(result.status, 0) << variant.what << ": " << result.stderrText;
@@ -408,7 +391,7 @@ TEST(SoundLayout, EveryPcmLayoutTheLoaderTakesLoads) {
       wav.beforeData.push_back({"fact", {1, 2, 3, 4}});
       wav.afterData.push_back({"LIST", Bytes(13, 'x')});
     }
-    WriteBytes(run.AssetFile("sound1.wav"), EncodeWav(wav));
+    WriteBytes(run.Asset("sound1.wav"), EncodeWav(wav));
     const ChildResult result = run.Run({"--frames", "2"});
     std::cout << "[variant] sound1.wav as " << c.what << ": status " << result.status << std::endl;
     EXPECT_EQ(result.status, 0) << c.what << ": " << result.stderrText;

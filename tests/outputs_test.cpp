@@ -68,20 +68,7 @@ ChildResult RunPrepared(const std::vector<std::string>& args, const std::string&
     _exit(127);
   }
   if (started) started(pid);
-  int waitStatus = 0;
-  rusage usage{};
-  while (wait4(pid, &waitStatus, 0, &usage) < 0) {
-    if (errno != EINTR) throw std::runtime_error("cannot wait for the child");
-  }
-  ChildResult result;
-  if (WIFEXITED(waitStatus)) result.status = WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) {
-    result.signalled = true;
-    result.status = 128 + WTERMSIG(waitStatus);
-  }
-  result.peakRssKb = usage.ru_maxrss;
-  result.stderrText = ReadText(stderrPath);
-  return result;
+  return WaitChild(pid, stderrPath);
 }
 
 void LimitFileSize(rlim_t bytes) {
@@ -90,32 +77,17 @@ void LimitFileSize(rlim_t bytes) {
 }
 
 // A folder of the generated pictures and sounds that a case may change, and runs over it.
-class Workspace {
+class Workspace : public AssetCopy {
  public:
-  Workspace() {
-    fs::create_directories(dir_.path / "assets");
-    for (const auto& asset : AllAssets()) fs::copy_file(Generated(asset.name), Asset(asset.name));
-  }
-  static std::string Generated(const std::string& name) {
-    return std::string(STACKEL_BINARY_DIR) + "/" + name;
-  }
-  std::string Assets() const { return (dir_.path / "assets").string(); }
-  std::string Asset(const std::string& name) const { return Assets() + "/" + name; }
-  std::string File(const std::string& name) const { return dir_.File(name); }
-  std::string Trace() const { return File("trace.jsonl"); }
-
   // A headless run over the folder with a fixed seed and, unless it is given its own, a trace.
   ChildResult Run(std::vector<std::string> args, const std::function<void()>& prepare = {}, int stdoutFd = -1,
                   const std::function<void(pid_t)>& started = {}) const {
-    std::vector<std::string> all = {"--headless", "--seed", "7", "--assets", Assets()};
+    std::vector<std::string> all = {"--headless", "--seed", "7", "--assets", Folder()};
     if (std::find(args.begin(), args.end(), "--trace") == args.end())
       all.insert(all.end(), {"--trace", Trace()});
     all.insert(all.end(), args.begin(), args.end());
     return RunPrepared(all, File("stderr.txt"), prepare, stdoutFd, started);
   }
-
- private:
-  TempDir dir_;
 };
 
 // Every line of a trace: a whole record, and valid JSON in its strings (UTF-8 throughout, no
@@ -208,7 +180,7 @@ TEST(FailedOutput, EndsWithStatusOneAndOneLineAndLeavesNoCutFile) {
        {"no/t.jsonl", "No such file or directory"}},
       {"trace onto a directory",
        [](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "20", "--trace", w.Assets()};
+         return std::vector<std::string>{"--frames", "20", "--trace", w.Folder()};
        },
        {"Is a directory"}},
       {"screenshot on a full disk", shot("/dev/full"), {"/dev/full", "No space left on device"}},

@@ -108,19 +108,12 @@ inline std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout)
   return std::nullopt;
 }
 
-// Runs `executable args...` to its end with standard output thrown away and standard error
-// kept in `stderrPath`.
-inline ChildResult RunChild(const std::string& executable, const std::vector<std::string>& args,
-                            const std::string& stderrPath) {
-  std::vector<std::string> argv{executable};
-  argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = Spawn(argv, {}, "/dev/null", stderrPath);
-  if (pid < 0) throw std::runtime_error("cannot start " + executable);
-
+// Waits for a child to end: its status, its peak memory, and what it wrote to stderrPath.
+inline ChildResult WaitChild(pid_t pid, const std::string& stderrPath) {
   int waitStatus = 0;
   rusage usage{};
   while (wait4(pid, &waitStatus, 0, &usage) < 0) {
-    if (errno != EINTR) throw std::runtime_error("cannot wait for " + executable);
+    if (errno != EINTR) throw std::runtime_error("cannot wait for the child " + std::to_string(pid));
   }
   ChildResult result;
   result.signalled = WIFSIGNALED(waitStatus);
@@ -131,6 +124,17 @@ inline ChildResult RunChild(const std::string& executable, const std::vector<std
   text << err.rdbuf();
   result.stderrText = text.str();
   return result;
+}
+
+// Runs `executable args...` to its end with standard output thrown away and standard error
+// kept in `stderrPath`.
+inline ChildResult RunChild(const std::string& executable, const std::vector<std::string>& args,
+                            const std::string& stderrPath) {
+  std::vector<std::string> argv{executable};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, {}, "/dev/null", stderrPath);
+  if (pid < 0) throw std::runtime_error("cannot start " + executable);
+  return WaitChild(pid, stderrPath);
 }
 
 }  // namespace stackel::testing

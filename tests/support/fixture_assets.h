@@ -74,4 +74,26 @@ inline void WriteFixtureAssets(const std::filesystem::path& dir) {
   }
 }
 
+// A temporary folder with a copy of the generated pictures and sounds in its assets/, which
+// one test may damage or change, and room beside them for the run's own files.
+class AssetCopy {
+ public:
+  AssetCopy() {
+    std::filesystem::create_directories(dir_.path / "assets");
+    for (const auto& asset : AllAssets())
+      std::filesystem::copy_file(Generated(asset.name), Asset(asset.name));
+  }
+  // A file as the build generated it.
+  static std::string Generated(const std::string& name) {
+    return std::string(STACKEL_BINARY_DIR) + "/" + name;
+  }
+  std::string Folder() const { return (dir_.path / "assets").string(); }
+  std::string Asset(const std::string& name) const { return Folder() + "/" + name; }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  std::string Trace() const { return File("trace.jsonl"); }
+
+ private:
+  TempDir dir_;
+};
+
 }  // namespace stackel::testing
