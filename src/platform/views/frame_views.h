@@ -52,8 +52,11 @@ class FrameViews {
   View view() const { return view_; }
   bool Paused() const { return paused_; }
   bool Slow() const { return slow_; }
-  // How many real microseconds make one of the program's: 0 while paused, 4 in slow motion.
-  int ClockDivisor() const { return paused_ ? 0 : (slow_ ? 4 : 1); }
+  // Slow motion runs at a quarter speed: each flip stays this many refreshes on the screen.
+  static constexpr int kSlowFactor = 4;
+  // How many real microseconds make one of the program's: 0 while paused, kSlowFactor in slow
+  // motion.
+  int ClockDivisor() const { return paused_ ? 0 : (slow_ ? kSlowFactor : 1); }
   // While paused: true once for each frame step asked for, which lets one flip through.
   bool TakeStep();
   // Ends a pause (a headless script that runs out of keys, a close request).

@@ -24,6 +24,12 @@ class PresentationClock {
     baseRealUs_ = realUs;
     divisor_ = divisor;
   }
+  // The program's millisecond tick counter at real time realUs: it wraps every 2^32 ms
+  // (about 49.7 days) and is read as a signed 32-bit value.
+  std::int32_t Ticks(std::int64_t realUs) const {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(ProgramUs(realUs) / 1000)));
+  }
   // Moves the program's time on by us at once (one frame's step while paused).
   void Advance(std::int64_t us) { baseProgramUs_ += us; }
 

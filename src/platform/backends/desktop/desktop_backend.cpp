@@ -49,9 +49,6 @@ std::int64_t BootTimeUs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
-// In slow motion each flip stays on the screen this many refreshes.
-constexpr int kSlowRefreshes = 4;
-
 // SDL's own log lines would only repeat what our one-line messages say.
 void DropSdlLog(void*, int, SDL_LogPriority, const char*) {}
 
@@ -195,7 +192,7 @@ void DesktopBackend::Present(const Image& frame, int, const FrameRecord& record)
   sound_.KeepClock();
   if (presenter_ == nullptr) return;
   Show(views_.Compose(frame, record));
-  for (int i = 1; i < kSlowRefreshes && views_.Slow() && !views_.Paused(); ++i) {
+  for (int i = 1; i < views::FrameViews::kSlowFactor && views_.Slow() && !views_.Paused(); ++i) {
     if (WaitRefresh()) Show(views_.Compose(frame, record));
   }
   // Paused: the frame holds, redrawn when a view changes, until a step or the end of the pause.

@@ -50,7 +50,6 @@ EM_JS(void, PageStopSound, (), {
 // clang-format on
 
 constexpr int kBytesPerPixel = 4;
-constexpr int kSlowRefreshes = 4;
 
 std::int64_t PageMicroseconds() { return static_cast<std::int64_t>(PageMilliseconds() * 1000.0); }
 
@@ -69,7 +68,7 @@ class WebBackend : public Backend {
   void Present(const Image& frame, int flipNumber, const FrameRecord& record) override {
     Show(views_.Compose(frame, record), flipNumber);
     bool changed = WaitRefresh();
-    for (int i = 1; i < kSlowRefreshes && views_.Slow() && !views_.Paused(); ++i) {
+    for (int i = 1; i < views::FrameViews::kSlowFactor && views_.Slow() && !views_.Paused(); ++i) {
       if (changed) Show(views_.Compose(frame, record), flipNumber);
       changed = WaitRefresh();
     }
@@ -86,9 +85,8 @@ class WebBackend : public Backend {
 
   std::int32_t Ticks() override {
     // Milliseconds of the page's monotonic clock, standing still while paused and slow in slow
-    // motion, wrapping every 2^32 as the desktop's does.
-    const auto ms = static_cast<std::uint64_t>(clock_.ProgramUs(PageMicroseconds()) / 1000);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+    // motion.
+    return clock_.Ticks(PageMicroseconds());
   }
   std::uint32_t ClockSeed() override { return static_cast<std::uint32_t>(PageClockSeed()); }
 
