@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/form1.h"
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 #include "platform/raster/blit.h"
 #include "render/screen_text.h"
 #include "scene/scene_layout.h"

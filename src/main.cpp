@@ -33,7 +33,7 @@
 #include "command_line.h"
 #include "core/form1.h"
 #include "platform/backends/headless/headless_backend.h"
-#include "platform/engine/output_file.h"
+#include "platform/base/output_file.h"
 #include "platform/engine/report.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/backends/web/web_backend.h"

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/formats/png_writer.h"
 
 namespace stackel {

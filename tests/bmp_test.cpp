@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "support/bmp_fixtures.h"
 
 namespace stackel {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/sound/mixer.h"
 
 namespace stackel {

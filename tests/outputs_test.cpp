@@ -21,7 +21,7 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/formats/bmp.h"
 #include "platform/formats/wav.h"
 #include "support/child_process.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 
 namespace stackel {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/formats/wav.h"
 #include "support/wav_fixtures.h"
 

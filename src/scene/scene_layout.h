@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 
 namespace stackel {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/formats/bmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/formats/wav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 
 namespace stackel::testing {
 

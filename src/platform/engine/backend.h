@@ -6,8 +6,8 @@
 #include <deque>
 #include <string>
 
+#include "platform/base/pixels.h"
 #include "platform/engine/frame_record.h"
-#include "platform/engine/pixels.h"
 
 namespace stackel {
 

@@ -1,5 +1,6 @@
 // The program's kinds of value: checked 16-bit, 32-bit and byte integers whose arithmetic
-// fails when it leaves its range, the widening "number", failures, and the end of the program.
+// fails when it leaves its range, the widening "number", and the end of the program. Their
+// failures are the floor's Failure (platform/base/failure.h).
 // Everything the program computes passes through these, so a value out of range is caught
 // where it arises instead of wrapping silently.
 #pragma once
@@ -8,25 +9,12 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
+#include "platform/base/failure.h"
+
 namespace stackel {
-
-// A failure of an operation: the guarding operations catch it and shut the program down.
-class Failure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// What an exception of the library says as the message of a failure: running out of memory
-// is told as such, anything else by its own text.
-inline std::string FailureText(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "out of memory";
-  return error.what();
-}
 
 // Thrown by ending the program; only main catches it, so nothing that was running resumes.
 struct ProgramEnd {

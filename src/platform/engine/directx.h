@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/pixels.h"
 #include "platform/engine/handles_and_arrays.h"
-#include "platform/engine/pixels.h"
 #include "platform/engine/runtime.h"
 #include "platform/raster/blit.h"
 

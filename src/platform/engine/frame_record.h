@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/pixels.h"
-#include "platform/raster/blit.h"
+#include "platform/base/pixel_rect.h"
+#include "platform/base/pixels.h"
 
 namespace stackel {
 

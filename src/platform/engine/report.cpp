@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/engine/output_file.h"
+#include "platform/base/output_file.h"
 
 namespace stackel {
 

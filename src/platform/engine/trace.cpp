@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 
 namespace stackel {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/output_file.h"
-#include "platform/raster/blit.h"
+#include "platform/base/output_file.h"
+#include "platform/base/pixel_rect.h"
 
 namespace stackel {
 

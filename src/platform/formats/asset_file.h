@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 
 namespace stackel {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/formats/asset_file.h"
 
 namespace stackel {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 
 namespace stackel {
 

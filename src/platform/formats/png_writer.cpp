@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/engine/checked_values.h"
-#include "platform/engine/output_file.h"
+#include "platform/base/failure.h"
+#include "platform/base/output_file.h"
 
 namespace stackel {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 
 namespace stackel {
 

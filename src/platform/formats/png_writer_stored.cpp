@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/checked_values.h"
-#include "platform/engine/output_file.h"
+#include "platform/base/failure.h"
+#include "platform/base/output_file.h"
 #include "platform/formats/png_writer.h"
 
 namespace stackel {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/engine/checked_values.h"
-#include "platform/engine/output_file.h"
+#include "platform/base/failure.h"
+#include "platform/base/output_file.h"
 #include "platform/formats/asset_file.h"
 
 namespace stackel {

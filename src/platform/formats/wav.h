@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/pcm_sound.h"
+
 namespace stackel {
 
 class FinishedFile;
-
-// A sound as read from its file, converted to 16-bit samples, channels interleaved.
-struct PcmSound {
-  int sampleRate = 0;
-  int channels = 0;  // 1 or 2
-  std::vector<std::int16_t> samples;
-  std::size_t Frames() const { return channels ? samples.size() / channels : 0; }
-};
 
 // The largest sound file read (at 44.1 kHz, 16-bit stereo, about 24 seconds); a larger file
 // is refused by its size.

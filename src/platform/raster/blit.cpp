@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/raster/simd.h"
 
 namespace stackel {

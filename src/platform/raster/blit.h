@@ -7,13 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixel_rect.h"
+#include "platform/base/pixels.h"
 
 namespace stackel {
-
-struct PixelRect {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
 
 // Whether rect is neither empty nor inverted and lies inside img, whose pixel store is whole.
 bool RectInside(const PixelRect& rect, const Image& img);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/raster/glyph_source.h"
 
 namespace stackel {

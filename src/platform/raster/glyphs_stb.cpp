@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/raster/glyph_source.h"
 
 namespace stackel {

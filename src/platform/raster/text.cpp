@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 #include "platform/raster/glyph_source.h"
 #include "platform/raster/simd.h"
 
@@ -279,7 +279,7 @@ int WholePoints(double size) {
   if (!std::isfinite(size) || size > kLargestPoints) {
     throw Failure("text: font size " + std::to_string(size) + " is out of range");
   }
-  return std::max(1, static_cast<int>(RoundHalfEven(size)));
+  return std::max(1, static_cast<int>(std::nearbyint(size)));  // to the nearest, ties to even
 }
 
 struct TextRenderer::Impl {

@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 
 namespace stackel {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/formats/wav.h"
+#include "platform/base/pcm_sound.h"
 
 namespace stackel {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/pixels.h"
 #include "platform/engine/frame_record.h"
-#include "platform/engine/pixels.h"
 #include "platform/raster/text.h"
 
 namespace stackel::views {

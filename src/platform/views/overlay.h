@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 #include "platform/raster/blit.h"
 #include "platform/raster/text.h"
 

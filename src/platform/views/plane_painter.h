@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 #include "platform/raster/blit.h"
 
 namespace stackel::views {

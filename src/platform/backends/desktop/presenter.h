@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 
 namespace stackel {
 

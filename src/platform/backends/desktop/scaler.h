@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/backends/desktop/letterbox.h"
-#include "platform/engine/pixels.h"
+#include "platform/base/pixels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

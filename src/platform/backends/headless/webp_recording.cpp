@@ -4,8 +4,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include "platform/base/output_file.h"
 #include "platform/engine/checked_values.h"
-#include "platform/engine/output_file.h"
 
 namespace stackel {
 namespace {

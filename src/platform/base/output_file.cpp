@@ -1,6 +1,6 @@
 // Checked writes: descriptors written whole or not at all as far as the caller can tell, plain
 // files cut back after a failed write, finished files renamed into place only when whole.
-#include "platform/engine/output_file.h"
+#include "platform/base/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/engine/checked_values.h"
+#include "platform/base/failure.h"
 
 namespace stackel {
 namespace {
