@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/form1.h"
+#include "facts/scene_layout.h"
 #include "platform/base/pixels.h"
 #include "platform/raster/blit.h"
 #include "render/screen_text.h"
-#include "scene/scene_layout.h"
 
 namespace stackel::bench {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/babe_layout.h"
-#include "scene/catch_holds.h"
-#include "scene/scene_layout.h"
+#include "facts/babe_layout.h"
+#include "facts/catch_holds.h"
+#include "facts/scene_layout.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/babe_layout.h"
-#include "scene/scene_layout.h"
+#include "facts/babe_layout.h"
+#include "facts/scene_layout.h"
 #include "support/traced_scene.h"
 
 namespace stackel {

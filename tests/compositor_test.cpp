@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "facts/scene_layout.h"
 #include "render/credits.h"
-#include "scene/scene_layout.h"
 #include "support/traced_scene.h"
 
 namespace stackel {

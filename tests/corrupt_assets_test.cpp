@@ -14,8 +14,8 @@
 #include <optional>
 #include <random>
 
+#include "facts/scene_layout.h"
 #include "platform/formats/bmp.h"
-#include "scene/scene_layout.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
 #include "support/trace_reader.h"

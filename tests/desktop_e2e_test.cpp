@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "scene/babe_layout.h"
-#include "scene/scene_layout.h"
+#include "facts/babe_layout.h"
+#include "facts/scene_layout.h"
 #include "support/child_process.h"
 
 namespace {

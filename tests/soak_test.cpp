@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "core/form1.h"
+#include "facts/babe_layout.h"
+#include "facts/scene_layout.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/formats/bmp.h"
-#include "scene/babe_layout.h"
-#include "scene/scene_layout.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/babe_layout.h"
-#include "scene/scene_layout.h"
+#include "facts/babe_layout.h"
+#include "facts/scene_layout.h"
 #include "support/trace_reader.h"
 
 namespace stackel {

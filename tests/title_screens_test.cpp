@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 #include "support/fixture_assets.h"
 #include "support/program_fixture.h"
 #include "support/trace_reader.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "art_style.h"
-#include "scene/babe_layout.h"
+#include "facts/babe_layout.h"
 #include "sprite_canvas.h"
 
 namespace assets {

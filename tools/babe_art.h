@@ -3,7 +3,7 @@
 
 #include "asset_files.h"
 #include "babe_poses.h"
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 
 namespace assets {
 

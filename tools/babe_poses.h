@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 
 namespace assets {
 

@@ -5,7 +5,7 @@
 #include <cairo.h>
 
 #include "asset_files.h"
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 
 namespace assets {
 

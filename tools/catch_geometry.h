@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "scene/catch_holds.h"
+#include "facts/catch_holds.h"
 #include "scenery_art.h"
 
 namespace assets {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "asset_files.h"
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 
 namespace assets {
 

@@ -4,7 +4,7 @@
 
 #include "platform/engine/report.h"
 
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 
 namespace stackel {
 namespace {

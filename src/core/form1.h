@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "facts/scene_layout.h"
 #include "platform/engine/checked_values.h"
 #include "platform/engine/directx.h"
 #include "platform/engine/handles_and_arrays.h"
 #include "platform/engine/runtime.h"
-#include "scene/scene_layout.h"
 
 namespace stackel {
 

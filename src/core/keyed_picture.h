@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "facts/scene_layout.h"
 #include "platform/engine/directx.h"
 #include "platform/engine/handles_and_arrays.h"
-#include "scene/scene_layout.h"
 
 namespace stackel {
 

@@ -4,7 +4,7 @@
 
 #include "core/form1.h"
 #include "core/keyed_picture.h"
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 
 namespace stackel {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/form1.h"
+#include "facts/scene_layout.h"
 #include "platform/engine/directx.h"
-#include "scene/scene_layout.h"
 
 namespace stackel::render {
 

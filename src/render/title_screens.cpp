@@ -6,9 +6,9 @@
 
 #include "core/form1.h"
 #include "core/keyed_picture.h"
+#include "facts/scene_layout.h"
 #include "render/credits.h"
 #include "render/screen_text.h"
-#include "scene/scene_layout.h"
 
 namespace stackel {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/form1.h"
-#include "scene/catch_holds.h"
+#include "facts/catch_holds.h"
 
 namespace stackel {
 

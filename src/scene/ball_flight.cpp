@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "core/form1.h"
-#include "scene/catch_holds.h"
+#include "facts/catch_holds.h"
+#include "facts/scene_layout.h"
 #include "scene/flight_rules.h"
-#include "scene/scene_layout.h"
 
 namespace stackel {
 

@@ -2,8 +2,8 @@
 // scene's text invites. The runtime asks IsClickTarget while it processes window messages
 // (it records the answer with the click) and then hands the click to Click.
 #include "core/form1.h"
-#include "scene/babe_layout.h"
-#include "scene/scene_layout.h"
+#include "facts/babe_layout.h"
+#include "facts/scene_layout.h"
 
 namespace stackel {
 

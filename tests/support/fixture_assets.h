@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene_layout.h"
+#include "facts/scene_layout.h"
 #include "support/bmp_fixtures.h"
 #include "support/wav_fixtures.h"
 

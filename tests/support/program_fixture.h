@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/form1.h"
+#include "facts/scene_layout.h"
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/engine/run_options.h"
 #include "platform/engine/runtime.h"
-#include "scene/scene_layout.h"
 
 namespace stackel::testing {
 
