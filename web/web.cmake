@@ -20,7 +20,6 @@ set(STACKEL_WEB_LINK_OPTIONS
     "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','lengthBytesUTF8','stringToUTF8']")
 
 add_subdirectory(src/platform)
-add_subdirectory(src/platform/views)
 add_subdirectory(src/platform/backends/headless)
 add_subdirectory(src/platform/backends/web)
 add_subdirectory(src)
