@@ -14,28 +14,73 @@ mapfile -t cpp_files < <(git ls-files --cached --others --exclude-standard -- '*
 echo "==> Format (clang-format --dry-run)"
 clang-format --dry-run --Werror "${cpp_files[@]}" || failed=1
 
-echo "==> Include arrows between the layers"
-# forbidden FOLDER PATTERN WHY: an include matching PATTERN in a file under FOLDER is a finding.
-forbidden() {
-  local folder="$1" pattern="$2" why="$3" hits
-  hits=$(grep -rnE --include='*.h' --include='*.cpp' "^#include [<\"]($pattern)" "$folder" || true)
-  if [[ -n "$hits" ]]; then
-    while IFS= read -r hit; do echo "$hit: $why"; done <<<"$hits"
+echo "==> Include arrows between the folders"
+# What each folder of src/ may include of the project besides its own headers, from the bottom
+# up; every arrow points down. The libraries link in the same order (README, "Layout"), so an
+# include across libraries upwards is not even found; this also holds the arrows between the
+# folders of one library (core, scene and render are the one program) and the SDL headers.
+base=platform/base
+below_engine="platform/formats platform/raster platform/sound $base"
+engine="platform/engine $below_engine"
+backends="platform/backends/headless platform/backends/desktop platform/backends/web"
+declare -A may_include=(
+  [platform/base]=""
+  [platform/formats]="$base"
+  [platform/raster]="$base"
+  [platform/sound]="$base"
+  [platform/engine]="$below_engine"
+  [platform/views]="$engine"
+  [platform/backends/headless]="platform/views $engine"
+  [platform/backends/desktop]="platform/views $engine"
+  [platform/backends/web]="platform/views $engine"
+  [facts]="$engine"
+  [core]="facts $engine"
+  [scene]="core facts $engine"
+  [render]="scene core facts $engine"
+  [src]="render scene core facts $backends platform/views $engine"  # main and the command line
+)
+# The SDL headers, by folder: the desktop backend's, and SDL2_ttf for the raster's glyphs.
+declare -A may_include_sdl=([platform/backends/desktop]=any [platform/raster]='SDL_ttf\.h')
+# The folder of a path under src/: platform/backends/NAME, platform/NAME, NAME, or src itself.
+folder_of() {
+  case "$1" in
+    platform/backends/*/*) cut -d/ -f1-3 <<<"$1" ;;
+    platform/*/*) cut -d/ -f1-2 <<<"$1" ;;
+    */*) cut -d/ -f1 <<<"$1" ;;
+    *) echo src ;;
+  esac
+}
+declare -A arrows=()
+while IFS=: read -r file line text; do
+  from=$(folder_of "${file#src/}")
+  if [[ ! -v may_include[$from] ]]; then
+    echo "$file: the folder $from is missing from the lint's table of arrows"
+    failed=1
+    continue
+  fi
+  if [[ "$text" =~ ^#include\ \<(SDL[^>]*)\> ]]; then
+    allowed_sdl="${may_include_sdl[$from]:-}"
+    if [[ -z "$allowed_sdl" || ("$allowed_sdl" != any && ! "${BASH_REMATCH[1]}" =~ ^$allowed_sdl$) ]]; then
+      echo "$file:$line: $from includes ${BASH_REMATCH[1]}: only the desktop backend sees SDL"
+      failed=1
+    fi
+    continue
+  fi
+  [[ "$text" =~ ^#include\ \"([^\"]+)\" ]] || continue
+  included="${BASH_REMATCH[1]}"
+  [[ "$included" != */* && -f "$(dirname "$file")/$included" ]] && continue  # beside the file
+  to=$(folder_of "$included")
+  [[ "$to" == "$from" ]] && continue
+  arrows[$from]+=" $to"
+  if [[ " ${may_include[$from]} " != *" $to "* ]]; then
+    echo "$file:$line: $from -> $to runs against the layers ($from may include: ${may_include[$from]:-nothing})"
     failed=1
   fi
-}
-for layer in src/core src/scene src/render; do
-  forbidden "$layer" 'platform/backends/|SDL' "the program sees only the engine, never a backend or SDL"
-  forbidden "$layer" 'command_line\.h' "the command line is read by main alone"
+done < <(git ls-files --cached --others --exclude-standard -- 'src/*.h' 'src/*.cpp' |
+         xargs grep -nE '^#include [<"]' /dev/null)
+for from in $(printf '%s\n' "${!arrows[@]}" | sort); do
+  echo "  $from -> $(tr ' ' '\n' <<<"${arrows[$from]}" | sort -u | xargs)"
 done
-for folder in src/platform/engine src/platform/formats src/platform/raster src/platform/sound; do
-  forbidden "$folder" 'platform/backends/|SDL\.h|SDL_[a-z]+\.h"' "the engine includes no backend"
-  forbidden "$folder" 'core/|scene/|render/|command_line\.h' "nothing below the program includes it"
-  forbidden "$folder" 'platform/views/' "the views are the presentation's, above the engine"
-done
-forbidden src/platform/backends 'core/|scene/|render/|command_line\.h' "nothing below the program includes it"
-forbidden src/platform/views 'platform/backends/|SDL|core/|scene/|render/|command_line\.h' \
-  "the views see only the engine"
 
 echo "==> Shell scripts (shellcheck)"
 shellcheck scripts/*.sh .ci/run || failed=1
