@@ -6,6 +6,8 @@
 #include <charconv>
 #include <limits>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace stackel {
 namespace {
@@ -96,9 +98,11 @@ const CommandLineOption kOptions[] = {
        if (flip == 0) throw UsageError("--screenshot takes a flip from 1, not 0");
        o.screenshots.push_back({flip, NonEmpty(path, "--screenshot needs a file name after F:")});
      }},
-    {"--record", "", "FROM-TO:FILE", "headless: write the pictures of flips FROM to TO as an\nanimated WebP",
-     true,
+    {"--record", "", "FROM-TO:FILE",
+     "headless: write the pictures of flips FROM to TO as an\nanimated WebP (once a run)", true,
      [](Options& o, const std::string& option, const std::string& value) {
+       // The animation's frames are held until its last flip: one recording a run.
+       if (o.recording) throw UsageError(option + " is given once: one recording a run");
        auto colon = value.find(':');
        std::string range = value.substr(0, colon);
        auto dash = range.find('-');
@@ -138,6 +142,52 @@ const CommandLineOption kOptions[] = {
      [](Options& o, const std::string&, const std::string&) { o.version = true; }},
 };
 
+// A path as the outputs compare it: without its "." folders and repeated slashes, so x,
+// ./x and .//x are one name. ".." stays, as the folder before it may be a symbolic link.
+std::string LexicalName(const std::string& path) {
+  std::string name = path.starts_with('/') ? "/" : "";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = std::min(path.find('/', start), path.size());
+    std::string_view part(path.data() + start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!name.empty() && name.back() != '/') name += '/';
+      name += part;
+    }
+    start = end + 1;
+  }
+  return name.empty() ? "." : name;
+}
+
+// Two outputs on one file would end with one replacing the other: each output needs a file
+// of its own. The files written beside their name until they are whole (screenshots, the
+// sound, the recording) hold FILE.partial as well.
+void RefuseSharedOutputFiles(const Options& o) {
+  struct Output {
+    std::string option, path;
+    bool partial;
+  };
+  std::vector<Output> outputs;
+  if (!o.tracePath.empty()) outputs.push_back({"--trace", o.tracePath, false});
+  if (!o.audioOut.empty()) outputs.push_back({"--audio-out", o.audioOut, true});
+  for (const ScheduledScreenshot& shot : o.screenshots) outputs.push_back({"--screenshot", shot.path, true});
+  if (o.recording) outputs.push_back({"--record", o.recording->path, true});
+  std::vector<std::pair<std::string, std::size_t>> names;  // a name and the output holding it
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    std::string name = LexicalName(outputs[i].path);
+    for (const std::string& held : {name, name + ".partial"}) {
+      for (const auto& [other, owner] : names) {
+        if (other != held) continue;
+        throw UsageError(outputs[owner].option + " " + outputs[owner].path + " and " + outputs[i].option + " " +
+                         outputs[i].path + " name the same file (" + held + "); each output needs its own");
+      }
+      if (!outputs[i].partial) break;
+    }
+    names.emplace_back(name, i);
+    if (outputs[i].partial) names.emplace_back(name + ".partial", i);
+  }
+}
+
 const CommandLineOption* FindOption(const std::string& arg) {
   for (const CommandLineOption& option : kOptions) {
     if (arg == option.name || (!option.alias.empty() && arg == option.alias)) return &option;
@@ -168,6 +218,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
                        std::to_string(*o.frames) + " (--frames)");
     }
   }
+  if (o.frames && o.recording && o.recording->to > *o.frames) {
+    throw UsageError("--record up to flip " + std::to_string(o.recording->to) + " goes past the last flip, " +
+                     std::to_string(*o.frames) + " (--frames)");
+  }
+  RefuseSharedOutputFiles(o);
   if (!o.headless) {
     // In the table's order, so the same command line always names the same option.
     for (const CommandLineOption& option : kOptions) {

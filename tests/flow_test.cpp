@@ -328,6 +328,9 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
       {"--headless", "--screenshot", "0:shot.png"},
       {"--headless", "--screenshot", "11:shot.png", "--frames", "10"},
       {"--headless", "--frames", "10", "--screenshot", "11:shot.png"},
+      {"--headless", "--frames", "10", "--record", "5-11:run.webp"},
+      {"--headless", "--record", "1-2:a.webp", "--record", "3-4:b.webp"},
+      {"--headless", "--trace", "x", "--audio-out", "./x"},
       {"--assets", ""},
       {"--view", "x-ray"}};
   for (const auto& args : bad) {

@@ -272,6 +272,96 @@ TEST(FailedOutput, HelpOrVersionThatCannotBeWrittenIsStatusOne) {
   }
 }
 
+// --- Outputs that would be dropped ---
+
+// An output the run could never write, or one that another would replace, is refused before
+// anything starts: status 2, one line, no file. Names that only look alike still run.
+TEST(DroppedOutput, IsRefusedWithStatusTwoAndOneLineBeforeAnyFileIsMade) {
+  struct Case {
+    std::string what;
+    std::function<std::vector<std::string>(const Workspace&)> args;
+    std::string line;  // the whole line on standard error; empty for a run that goes ahead
+  };
+  const auto at = [](const Workspace& w, const std::string& name) { return w.File(name); };
+  const std::vector<Case> cases = {
+      {"a recording past the last flip",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--record", "5-20:" + at(w, "x.webp"), "--trace",
+                                         at(w, "t")};
+       },
+       "stackel: --record up to flip 20 goes past the last flip, 10 (--frames)"},
+      {"two recordings",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--record", "1-2:" + at(w, "a.webp"), "--record",
+                                         "3-4:" + at(w, "b.webp"), "--trace", at(w, "t")};
+       },
+       "stackel: --record is given once: one recording a run"},
+      {"the trace and the sound, one spelt with ./",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--trace", at(w, "x"), "--audio-out", at(w, "./x")};
+       },
+       "stackel: --trace {x} and --audio-out {./x} name the same file ({x}); each output needs its own"},
+      {"the recording and the trace",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--record", "1-2:" + at(w, "x"), "--trace", at(w, "x")};
+       },
+       "stackel: --trace {x} and --record {x} name the same file ({x}); each output needs its own"},
+      {"two screenshots, one spelt with .//",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--screenshot", "1:" + at(w, "s.png"), "--screenshot",
+                                         "2:" + at(w, ".//s.png"), "--trace", at(w, "t")};
+       },
+       "stackel: --screenshot {s.png} and --screenshot {.//s.png} name the same file ({s.png}); each output "
+       "needs its own"},
+      {"the trace on the file a screenshot is written to first",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--screenshot", "1:" + at(w, "s.png"), "--trace",
+                                         at(w, "s.png.partial")};
+       },
+       "stackel: --trace {s.png.partial} and --screenshot {s.png} name the same file ({s.png.partial}); each "
+       "output needs its own"},
+      {"the sound beside the trace's name",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--trace", at(w, "t"), "--audio-out",
+                                         at(w, "t.partial")};
+       },
+       ""},
+      {"a recording up to the last flip",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10", "--record", "5-10:" + at(w, "x.webp"), "--trace",
+                                         at(w, "t")};
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    Workspace w;
+    const std::vector<std::string> args = c.args(w);
+    const ChildResult run = w.Run(args);
+    std::cout << "[case] " << c.what << ": " << Describe(run) << std::endl;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(fs::path(w.File("stderr.txt")).parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "assets" && name != "stderr.txt") made.push_back(name);
+    }
+    if (c.line.empty()) {
+      EXPECT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
+      EXPECT_FALSE(made.empty()) << c.what;
+      continue;
+    }
+    // {name} in the expected line stands for the file in the workspace.
+    std::string line = c.line;
+    for (std::size_t open = line.find('{'); open != std::string::npos; open = line.find('{', open)) {
+      const std::size_t close = line.find('}', open);
+      const std::string file = at(w, line.substr(open + 1, close - open - 1));
+      line.replace(open, close - open + 1, file);
+      open += file.size();
+    }
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_EQ(run.StderrLines(), std::vector<std::string>{line}) << c.what;
+    EXPECT_EQ(made, std::vector<std::string>{}) << c.what;
+  }
+}
+
 // --- Files the run writes whole ---
 
 struct WavSizes {

@@ -6,12 +6,15 @@
 #include <png.h>
 #include <webp/demux.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.h"
@@ -177,10 +180,29 @@ TEST(RecordingOption, AFileThatCannotBeWrittenFailsNamingItAndTheReason) {
   EXPECT_EQ(run.StderrLines()[0], "stackel: cannot write " + path + ": No such file or directory");
 }
 
+// A range past --frames is refused before the run (outputs_test.cpp); a run closed in the
+// middle of its recording ends without it.
 TEST(RecordingOption, ARunEndingBeforeTheLastFlipWritesNothing) {
   TempDir dir;
-  ChildResult run = RunStackel(dir, {"--frames", "20", "--record", "10-30:" + dir.File("run.webp")});
+  const std::string trace = dir.File("trace.jsonl");
+  const auto traced = [&trace] {
+    std::ifstream in(trace, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const pid_t pid = Spawn({STACKEL_EXECUTABLE, "--headless", "--seed", "1", "--assets", STACKEL_BINARY_DIR, "--trace",
+                           trace, "--record", "10-100000:" + dir.File("run.webp")},
+                          {}, "/dev/null", dir.File("stderr.txt"));
+  ASSERT_GE(pid, 0);
+  // Closed once the recording has frames: the trace has passed flip 12.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (traced().find(R"("n":12})") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGTERM);
+  ChildResult run = WaitChild(pid, dir.File("stderr.txt"));
   EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(traced().find(R"({"op":"End","code":0})"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.File("run.webp")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("run.webp.partial")));
 }
