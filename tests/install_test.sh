@@ -58,14 +58,33 @@ case "$part" in
     shot_of "$work/prefix/bin/stackel" installed
     check_same_shot installed
 
-    # Without its files the program ends at once with one line saying where it looked.
+    # Without its files the program ends at once with one line saying where it looked and
+    # why each place would not do: the share folder as each case leaves it, against the
+    # reason given for it.
     mkdir -p "$work/alone/bin"
     cp "$work/prefix/bin/stackel" "$work/alone/bin/"
-    status=0
-    "$work/alone/bin/stackel" --headless --frames 5 2>"$work/alone.err" || status=$?
-    expected="stackel: cannot find the pictures and sounds beside $work/alone/bin/stackel or in $work/alone/share/stackel (--assets DIR names their folder)"
-    [[ "$status" == 1 && "$(cat "$work/alone.err")" == "$expected" ]] ||
-      fail "a program without its files: status $status, said: $(cat "$work/alone.err")"
+    share="$work/alone/share/stackel"
+    for case in "missing:no such folder" \
+                "file:not a folder" \
+                "empty:background.bmp: No such file or directory" \
+                "loop:background.bmp: Too many levels of symbolic links" \
+                "directory:background.bmp: it is a directory, not a file" \
+                "fifo:background.bmp: it is not a plain file (a device, FIFO or socket)"; do
+      rm -rf "$work/alone/share"
+      mkdir -p "$work/alone/share"
+      case "${case%%:*}" in
+        file) touch "$share" ;;
+        empty) mkdir "$share" ;;
+        loop) mkdir "$share" && ln -s background.bmp "$share/background.bmp" ;;
+        directory) mkdir -p "$share/background.bmp" ;;
+        fifo) mkdir "$share" && mkfifo "$share/background.bmp" ;;
+      esac
+      status=0
+      "$work/alone/bin/stackel" --headless --frames 5 2>"$work/alone.err" || status=$?
+      expected="stackel: cannot find the pictures and sounds beside $work/alone/bin/stackel (background.bmp: No such file or directory) or in $share (${case#*:}); --assets DIR names their folder"
+      [[ "$status" == 1 && "$(cat "$work/alone.err")" == "$expected" ]] ||
+        fail "a program without its files (${case%%:*}): status $status, said: $(cat "$work/alone.err")"
+    done
     status=0
     "$work/prefix/bin/stackel" --headless --frames 5 --assets "$work/none" 2>"$work/none.err" || status=$?
     [[ "$status" == 1 && "$(cat "$work/none.err")" == "stackel: --assets $work/none: no such folder" ]] ||

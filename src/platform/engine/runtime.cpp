@@ -2,9 +2,12 @@
 // files' folder and its end, and the flip that every frame passes through.
 #include "platform/engine/runtime.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/engine/report.h"
@@ -73,11 +76,17 @@ void Runtime::DoEvents() {
 
 namespace {
 
-// A folder holds the program's pictures and sounds when the backdrop, which every run loads,
-// is there.
-bool HoldsProgramFiles(const std::filesystem::path& dir) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(dir / "background.bmp", error);
+// Why a folder does not hold the program's pictures and sounds, in the loaders' words, or
+// nothing when it does: the backdrop, which every run loads, is a plain file there.
+std::string WhyNoProgramFiles(const std::filesystem::path& dir) {
+  struct stat info {};
+  if (stat(dir.c_str(), &info) != 0) return errno == ENOENT ? "no such folder" : std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return "not a folder";
+  const std::string backdrop = "background.bmp";
+  if (stat((dir / backdrop).c_str(), &info) != 0) return backdrop + ": " + std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return backdrop + ": it is a directory, not a file";
+  if (!S_ISREG(info.st_mode)) return backdrop + ": it is not a plain file (a device, FIFO or socket)";
+  return "";
 }
 
 }  // namespace
@@ -98,11 +107,13 @@ std::string Runtime::AppPath() const {
   // Beside the executable, as in the build folder, or in the share folder of the prefix it
   // is installed in (PREFIX/bin/stackel reads PREFIX/share/stackel).
   const std::filesystem::path beside = exe.parent_path();
-  if (HoldsProgramFiles(beside)) return beside.string();
+  const std::string notBeside = WhyNoProgramFiles(beside);
+  if (notBeside.empty()) return beside.string();
   const std::filesystem::path installed = (beside / ".." / "share" / "stackel").lexically_normal();
-  if (HoldsProgramFiles(installed)) return installed.string();
-  throw Failure("cannot find the pictures and sounds beside " + exe.string() + " or in " +
-                installed.string() + " (--assets DIR names their folder)");
+  const std::string notInstalled = WhyNoProgramFiles(installed);
+  if (notInstalled.empty()) return installed.string();
+  throw Failure("cannot find the pictures and sounds beside " + exe.string() + " (" + notBeside + ") or in " +
+                installed.string() + " (" + notInstalled + "); --assets DIR names their folder");
 }
 
 void Runtime::End(int code) {
