@@ -16,6 +16,9 @@ set(STACKEL_WEB_LINK_OPTIONS
     -sINITIAL_MEMORY=64MB
     -sINVOKE_RUN=0
     -sFORCE_FILESYSTEM=1
+    # Under node the runner (web/headless-node.cjs) reports what goes wrong itself, in one line.
+    -sNODEJS_CATCH_EXIT=0
+    -sNODEJS_CATCH_REJECTION=0
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_stackel_web_mix']"
     "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','lengthBytesUTF8','stringToUTF8']")
 

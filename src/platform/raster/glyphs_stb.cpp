@@ -9,7 +9,9 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -168,10 +170,15 @@ class StbGlyphs : public GlyphSource {
     if (found != faces_.end()) return found->second;
     OpenFace face;
     std::ifstream in(file, std::ios::binary);
+    if (!in) throw Failure("text: cannot open " + file + ": " + std::strerror(errno));
     face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const int offset = stbtt_GetFontOffsetForIndex(face.data.data(), 0);
-    if (face.data.empty() || offset < 0 || stbtt_InitFont(&face.info, face.data.data(), offset) == 0) {
-      throw Failure("text: cannot open " + file);
+    // stb_truetype reads the file's offset table, its first 12 bytes, unchecked: a shorter
+    // file is refused before it is looked at.
+    constexpr std::size_t kOffsetTableSize = 12;
+    const int offset =
+        face.data.size() < kOffsetTableSize ? -1 : stbtt_GetFontOffsetForIndex(face.data.data(), 0);
+    if (offset < 0 || stbtt_InitFont(&face.info, face.data.data(), offset) == 0) {
+      throw Failure("text: cannot open " + file + ": not a font file");
     }
     int lineGap = 0;
     stbtt_GetFontVMetrics(&face.info, &face.ascent, &face.descent, &lineGap);
