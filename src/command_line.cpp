@@ -178,8 +178,9 @@ void RefuseSharedOutputFiles(const Options& o) {
     for (const std::string& held : {name, name + ".partial"}) {
       for (const auto& [other, owner] : names) {
         if (other != held) continue;
-        throw UsageError(outputs[owner].option + " " + outputs[owner].path + " and " + outputs[i].option + " " +
-                         outputs[i].path + " name the same file (" + held + "); each output needs its own");
+        throw UsageError(outputs[owner].option + " " + outputs[owner].path + " and " + outputs[i].option +
+                         " " + outputs[i].path + " name the same file (" + held +
+                         "); each output needs its own");
       }
       if (!outputs[i].partial) break;
     }

@@ -286,50 +286,56 @@ TEST(DroppedOutput, IsRefusedWithStatusTwoAndOneLineBeforeAnyFileIsMade) {
   const std::vector<Case> cases = {
       {"a recording past the last flip",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--record", "5-20:" + at(w, "x.webp"), "--trace",
-                                         at(w, "t")};
+         return std::vector<std::string>{"--frames", "10",      "--record", "5-20:" + at(w, "x.webp"),
+                                         "--trace",  at(w, "t")};
        },
        "stackel: --record up to flip 20 goes past the last flip, 10 (--frames)"},
       {"two recordings",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--record", "1-2:" + at(w, "a.webp"), "--record",
-                                         "3-4:" + at(w, "b.webp"), "--trace", at(w, "t")};
+         return std::vector<std::string>{"--frames", "10",
+                                         "--record", "1-2:" + at(w, "a.webp"),
+                                         "--record", "3-4:" + at(w, "b.webp"),
+                                         "--trace",  at(w, "t")};
        },
        "stackel: --record is given once: one recording a run"},
       {"the trace and the sound, one spelt with ./",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--trace", at(w, "x"), "--audio-out", at(w, "./x")};
+         return std::vector<std::string>{"--frames", "10",          "--trace",
+                                         at(w, "x"), "--audio-out", at(w, "./x")};
        },
        "stackel: --trace {x} and --audio-out {./x} name the same file ({x}); each output needs its own"},
       {"the recording and the trace",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--record", "1-2:" + at(w, "x"), "--trace", at(w, "x")};
+         return std::vector<std::string>{"--frames",          "10",      "--record",
+                                         "1-2:" + at(w, "x"), "--trace", at(w, "x")};
        },
        "stackel: --trace {x} and --record {x} name the same file ({x}); each output needs its own"},
       {"two screenshots, one spelt with .//",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--screenshot", "1:" + at(w, "s.png"), "--screenshot",
-                                         "2:" + at(w, ".//s.png"), "--trace", at(w, "t")};
+         return std::vector<std::string>{"--frames",     "10",
+                                         "--screenshot", "1:" + at(w, "s.png"),
+                                         "--screenshot", "2:" + at(w, ".//s.png"),
+                                         "--trace",      at(w, "t")};
        },
        "stackel: --screenshot {s.png} and --screenshot {.//s.png} name the same file ({s.png}); each output "
        "needs its own"},
       {"the trace on the file a screenshot is written to first",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--screenshot", "1:" + at(w, "s.png"), "--trace",
-                                         at(w, "s.png.partial")};
+         return std::vector<std::string>{
+             "--frames", "10", "--screenshot", "1:" + at(w, "s.png"), "--trace", at(w, "s.png.partial")};
        },
        "stackel: --trace {s.png.partial} and --screenshot {s.png} name the same file ({s.png.partial}); each "
        "output needs its own"},
       {"the sound beside the trace's name",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--trace", at(w, "t"), "--audio-out",
-                                         at(w, "t.partial")};
+         return std::vector<std::string>{"--frames", "10",          "--trace",
+                                         at(w, "t"), "--audio-out", at(w, "t.partial")};
        },
        ""},
       {"a recording up to the last flip",
        [&](const Workspace& w) {
-         return std::vector<std::string>{"--frames", "10", "--record", "5-10:" + at(w, "x.webp"), "--trace",
-                                         at(w, "t")};
+         return std::vector<std::string>{"--frames", "10",      "--record", "5-10:" + at(w, "x.webp"),
+                                         "--trace",  at(w, "t")};
        },
        ""},
   };

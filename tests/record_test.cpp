@@ -189,14 +189,13 @@ TEST(RecordingOption, ARunEndingBeforeTheLastFlipWritesNothing) {
     std::ifstream in(trace, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  const pid_t pid = Spawn({STACKEL_EXECUTABLE, "--headless", "--seed", "1", "--assets", STACKEL_BINARY_DIR, "--trace",
-                           trace, "--record", "10-100000:" + dir.File("run.webp")},
+  const pid_t pid = Spawn({STACKEL_EXECUTABLE, "--headless", "--seed", "1", "--assets", STACKEL_BINARY_DIR,
+                           "--trace", trace, "--record", "10-100000:" + dir.File("run.webp")},
                           {}, "/dev/null", dir.File("stderr.txt"));
   ASSERT_GE(pid, 0);
   // Closed once the recording has frames: the trace has passed flip 12.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (traced().find(R"("n":12})") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (traced().find(R"("n":12})") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   kill(pid, SIGTERM);
