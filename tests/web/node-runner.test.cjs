@@ -114,8 +114,8 @@ test("outputs that cannot be written end as the native program ends", () => {
   const small = path.join(scratch, "small");
   fs.mkdirSync(small, { recursive: true });
   // A small full filesystem when one can be mounted (as root); else a file-size limit.
-  const mounted = spawnSync("mount", ["-t", "tmpfs", "-o", "size=256k", "tmpfs", small]).status === 0;
-  const limited = mounted ? [] : ["prlimit", "--fsize=200000", "--"];
+  const mounted = spawnSync("mount", ["-t", "tmpfs", "-o", "size=64k", "tmpfs", small]).status === 0;
+  const limited = mounted ? [] : ["prlimit", "--fsize=64000", "--"];
   const full = mounted ? "No space left on device" : "File too large";
   const cases = [
     { what: "the trace on a directory", args: (d) => ["--trace", d] },
@@ -139,13 +139,14 @@ test("outputs that cannot be written end as the native program ends", () => {
     const results = ["native", "node"].map((who) => {
       const dir = c.cwd ?? folder(`out-${who}`);
       for (const name of fs.readdirSync(dir)) fs.rmSync(path.join(dir, name), { recursive: true });
-      const args = ["--headless", "--seed", "7", "--frames", "10", ...c.args(c.cwd ? "." : dir)];
+      const args = ["--headless", "--seed", "7", "--frames", c.cwd ? "100" : "10", ...c.args(c.cwd ? "." : dir)];
       const command = who === "native" ? [nativeProgram, ...args] : ["node", "--no-experimental-fetch", runner, site, ...args];
       const argv = c.cwd ? [...limited, ...command] : command;
       const result = spawnSync(argv[0], argv.slice(1), { cwd: dir, stdio: ["ignore", "ignore", "pipe"], timeout: 60000 });
       const left = fs.readdirSync(dir).sort();
       const trace = left.includes("t.jsonl") ? fs.readFileSync(path.join(dir, "t.jsonl"), "latin1") : "";
-      return { status: result.status, stderr: result.stderr.toString("latin1").replaceAll(dir, "DIR"), left, trace };
+      return { status: result.status, signal: result.signal, stderr: result.stderr.toString("latin1").replaceAll(dir, "DIR"),
+               left, trace };
     });
     const [native, node] = results;
     expectOneLine(node, c.status ?? 1, native.stderr.slice("stackel: ".length, -1), c.what);
