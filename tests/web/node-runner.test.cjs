@@ -128,6 +128,8 @@ test("outputs that cannot be written end as the native program ends", () => {
     { what: "the trace on a full device", args: () => ["--trace", "/dev/full"] },
     { what: "a screenshot without its flip", args: () => ["--screenshot", "foo.png"], status: 2 },
     { what: "two outputs on one file", args: (d) => ["--trace", `${d}/x`, "--audio-out", `${d}/x`], status: 2 },
+    { what: "the trace on a screenshot's partial file",
+      args: (d) => ["--trace", `${d}/s.png.partial`, "--screenshot", `1:${d}/s.png`], status: 2 },
     { what: "a recording past the last flip", args: (d) => ["--record", `5-20:${d}/r.webp`], status: 2 },
     { what: "the trace on a full filesystem", args: () => ["--trace", "t.jsonl"], cwd: small, reason: full },
     { what: "a screenshot on a full filesystem", args: () => ["--trace", "/dev/null", "--screenshot", "3:s.png"],
