@@ -21,7 +21,7 @@ before(() => {
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-runner-"));
 });
 after(() => {
-  spawnSync("umount", [path.join(scratch, "small")], { stdio: "ignore" });
+  for (const name of ["small", "read-only"]) spawnSync("umount", [path.join(scratch, name)], { stdio: "ignore" });
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -117,6 +117,10 @@ test("outputs that cannot be written end as the native program ends", () => {
   const mounted = spawnSync("mount", ["-t", "tmpfs", "-o", "size=64k", "tmpfs", small]).status === 0;
   const limited = mounted ? [] : ["prlimit", "--fsize=64000", "--"];
   const full = mounted ? "No space left on device" : "File too large";
+  // A read-only filesystem likewise, else a folder that cannot be written.
+  const readOnly = path.join(scratch, "read-only");
+  fs.mkdirSync(readOnly, { recursive: true });
+  if (spawnSync("mount", ["-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", readOnly]).status !== 0) fs.chmodSync(readOnly, 0o555);
   const cases = [
     { what: "the trace on a directory", args: (d) => ["--trace", d] },
     { what: "a screenshot on a directory", args: (d) => ["--trace", "/dev/null", "--screenshot", `3:${d}`] },
@@ -124,7 +128,9 @@ test("outputs that cannot be written end as the native program ends", () => {
     { what: "the trace in a missing folder", args: (d) => ["--trace", `${d}/missing/t.jsonl`] },
     { what: "a screenshot in a missing folder", args: (d) => ["--trace", "/dev/null", "--screenshot", `3:${d}/missing/s.png`] },
     { what: "the sound in a missing folder", args: (d) => ["--trace", "/dev/null", "--audio-out", `${d}/missing/a.wav`] },
-    { what: "the trace in a read-only folder", args: () => ["--trace", "/proc/stackel.jsonl"] },
+    { what: "the trace in a read-only folder", args: () => ["--trace", `${readOnly}/t.jsonl`] },
+    { what: "a screenshot in a read-only folder", args: () => ["--trace", "/dev/null", "--screenshot", `3:${readOnly}/s.png`] },
+    { what: "the sound in a read-only folder", args: () => ["--trace", "/dev/null", "--audio-out", `${readOnly}/a.wav`] },
     { what: "the trace on a full device", args: () => ["--trace", "/dev/full"] },
     { what: "a screenshot without its flip", args: () => ["--screenshot", "foo.png"], status: 2 },
     { what: "two outputs on one file", args: (d) => ["--trace", `${d}/x`, "--audio-out", `${d}/x`], status: 2 },
