@@ -1,4 +1,5 @@
 // Catching the close signals: the handler can reach nothing but a global, and only sets it.
+// In the web build the host running the module catches them and is asked for the flag.
 #include "platform/engine/close_signals.h"
 
 #ifdef __EMSCRIPTEN__
