@@ -1,16 +1,14 @@
-// The blitter and the PNG writer: keyed copies across the vector widths, the stretch
-// formula pixel by pixel, rectangles that must draw nothing, fills, scaling and PNG files.
+// The blitter: keyed copies across the vector widths, the stretch formula pixel by pixel,
+// rectangles that must draw nothing, fills and scaling.
 #include "platform/raster/blit.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 
 #include <unistd.h>
 
 #include "platform/base/failure.h"
-#include "platform/formats/png_writer.h"
 
 namespace stackel {
 namespace {
@@ -218,48 +216,6 @@ TEST(ScaleNearest, CopiesPixelsSoTheKeyStaysExact) {
   }
   EXPECT_TRUE(ScaleNearest(src, 0, 5).pixels.empty());
   EXPECT_THROW(ScaleNearest(src, -1, 5), Failure);
-}
-
-class PngTest : public ::testing::Test {
- protected:
-  std::filesystem::path dir_ =
-      std::filesystem::path(::testing::TempDir()) / ("blit_test_" + std::to_string(getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir_); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-};
-
-TEST_F(PngTest, WrittenFileReadsBackAsTheSameRgbPixels) {
-  const Image img = Pattern(13, 7);
-  const std::string path = (dir_ / "shot.png").string();
-  WritePng(path, img);
-
-  png_image read{};
-  read.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str())) << read.message;
-  EXPECT_EQ(read.format & PNG_FORMAT_FLAG_ALPHA, 0u);
-  EXPECT_EQ(read.format & PNG_FORMAT_FLAG_COLOR, PNG_FORMAT_FLAG_COLOR);
-  ASSERT_EQ(read.width, 13u);
-  ASSERT_EQ(read.height, 7u);
-  read.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(read));
-  ASSERT_TRUE(png_image_finish_read(&read, nullptr, rgb.data(), 0, nullptr)) << read.message;
-  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
-    Pixel back = (Pixel{rgb[3 * i]} << 16) | (Pixel{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
-    ASSERT_EQ(back, img.pixels[i]) << "pixel " << i;
-  }
-}
-
-TEST_F(PngTest, FailuresNameTheFile) {
-  const std::string unwritable = (dir_ / "no such dir" / "shot.png").string();
-  const std::string forEmpty = (dir_ / "empty.png").string();
-  for (const auto& [path, img] : {std::pair{unwritable, Pattern(2, 2)}, std::pair{forEmpty, Image()}}) {
-    try {
-      WritePng(path, img);
-      ADD_FAILURE() << path << " written";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(std::string(failure.what()).rfind("cannot write " + path + ": ", 0), 0u) << failure.what();
-    }
-  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "facts/scene_layout.h"
 #include "support/bmp_fixtures.h"
+#include "support/temp_dir.h"
 #include "support/wav_fixtures.h"
 
 namespace stackel::testing {
@@ -41,23 +42,6 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
-// A fresh, empty folder for one test, removed when the object goes.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "stackel";
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path = std::filesystem::temp_directory_path() / ("stackel-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
 // Writes the 48 files: each picture one solid colour of its own, each sound 50 ms of silence.
 inline void WriteFixtureAssets(const std::filesystem::path& dir) {

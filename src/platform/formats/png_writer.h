@@ -7,7 +7,8 @@
 
 namespace stackel {
 
-// Writes img as an 8-bit RGB PNG; throws Failure when the file cannot be written.
+// Writes img as an 8-bit RGB PNG, whole or absent; throws Failure when the file cannot be
+// written.
 void WritePng(const std::string& path, const Image& img);
 
 }  // namespace stackel
