@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 profile="${1:-run}"
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
-          libpng-dev libpixman-1-dev libwebp-dev libgtest-dev fonts-dejavu-core fonts-liberation)
+          libpng-dev zlib1g-dev libpixman-1-dev libwebp-dev libgtest-dev fonts-dejavu-core fonts-liberation)
 if [[ "$profile" == web || "$profile" == test ]]; then
   packages+=(emscripten node-acorn libstb-dev nodejs chromium)
   command -v npm >/dev/null || packages+=(npm)

@@ -1,9 +1,10 @@
-// stackel: reads the command line, picks the backend (desktop or headless; in the web build,
-// the page or headless), and runs the program from its window's Load event to its end.
-// Ending the program unwinds to here.
+// stackel: reads the command line, makes the backend it asks for (headless, or the window
+// backend the build links: the desktop's, or the page's in the web build), and runs the
+// program (program.h) from its window's Load event to its end.
 //
 // The program's life is one chain of calls, each stage calling the next from inside itself:
-//   main                     src/main.cpp                 -> Form_Load
+//   main                     src/main.cpp                 -> Program::Run
+//   Program::Run             src/program.cpp              -> Form_Load
 //   Form_Load                src/core/flow.cpp            -> InitializeDirectX
 //   InitializeDirectX        src/core/setup.cpp           -> (AssignStartValues) LoadSounds
 //   LoadSounds               src/core/setup.cpp           -> SplashScreen
@@ -15,7 +16,8 @@
 //                                                            over clicks and keys
 //   Form_KeyPress, space     src/core/flow.cpp            -> ExitScreen
 //   ExitScreen               src/render/title_screens.cpp -> ReleaseDirectX
-//   ReleaseDirectX           src/core/setup.cpp           -> Runtime::End, which unwinds to main
+//   ReleaseDirectX           src/core/setup.cpp           -> Runtime::End, which unwinds to
+//                                                            Program::Run
 // A failure caught by a guarding operation also goes on to ReleaseDirectX, and so does a
 // flip once the window is asked to close or a headless run's --frames are done
 // (Form1::Shutdown).
@@ -31,16 +33,9 @@
 #include <vector>
 
 #include "command_line.h"
-#include "core/form1.h"
-#include "platform/backends/headless/headless_backend.h"
 #include "platform/base/output_file.h"
 #include "platform/engine/report.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/backends/web/web_backend.h"
-#else
-#include "platform/backends/desktop/desktop_backend.h"
-#endif
-#include "platform/engine/runtime.h"
+#include "program.h"
 
 namespace {
 
@@ -88,29 +83,12 @@ int main(int argc, char** argv) {
   if (options.version) return Print("stackel 1.0.0\n");
 
   try {
-#ifdef __EMSCRIPTEN__
-    auto makeWindowBackend = MakeWebBackend;
-#else
-    auto makeWindowBackend = MakeDesktopBackend;
-#endif
-    std::unique_ptr<Backend> backend =
-        options.headless ? std::make_unique<HeadlessBackend>(options) : makeWindowBackend(options);
-    Runtime runtime(*backend, options);
-    Form1 form(runtime);
-    runtime.SetWindow(&form);
-    try {
-      form.Form_Load();
-      runtime.End(0);
-    } catch (const std::exception& error) {
-      // A failure that passed through every guard: the program ends without the shutdown.
-      ReportFailure(FailureText(error));
-      runtime.End(1);
-    }
-  } catch (const ProgramEnd& end) {
-    return end.code;
+    std::unique_ptr<Backend> backend = MakeBackend(options);
+    Program program(*backend, options);
+    return program.Run();
   } catch (const std::exception& error) {
+    // The backend or the runtime could not be made (no display, a trace that cannot be opened).
     ReportFailure(FailureText(error));
     return 1;
   }
-  return 0;
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "command_line.h"
+#include "program.h"
 #include "support/fixture_assets.h"
 #include "support/program_fixture.h"
 #include "support/trace_reader.h"
@@ -118,17 +119,7 @@ RunResult RunWithFailures(const TempDir& dir, Options o, int failAtFlip, int res
   RunResult result;
   {
     FailingBackend backend(o, failAtFlip, restoreFailures);
-    Runtime runtime(backend, o);
-    Form1 form(runtime);
-    runtime.SetWindow(&form);
-    try {
-      form.Form_Load();
-    } catch (const ProgramEnd& end) {
-      result.code = end.code;
-    } catch (const Failure&) {
-      // Passed every guard: main ends the program with status 1.
-      result.code = 1;
-    }
+    result.code = Program(backend, o).Run();
   }
   result.trace = ReadTrace(o.tracePath);
   return result;

@@ -112,7 +112,7 @@ case "$part" in
     deb="$work/out/stackel_${version}_amd64.deb"
     [[ -f "$deb" ]] || { fail "cpack wrote no $deb"; exit 1; }
     depends=$(dpkg-deb -f "$deb" Depends)
-    for wanted in fonts-liberation fonts-dejavu-core libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 libpng16-16 \
+    for wanted in fonts-liberation fonts-dejavu-core libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 zlib1g \
       libwebpmux3 libc6 libstdc++6; do
       [[ ", $depends," == *", $wanted "* || ", $depends," == *", $wanted,"* ]] ||
         fail "the package does not depend on $wanted: $depends"

@@ -22,7 +22,8 @@ set(STACKEL_WEB_LINK_OPTIONS
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_stackel_web_mix']"
     "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','lengthBytesUTF8','stringToUTF8']")
 
-# No zlib: the PNG writer stores the image data in uncompressed deflate blocks.
+# The page is the window; no zlib: the PNG writer stores the image data in uncompressed deflate blocks.
+set(STACKEL_WINDOW_BACKEND web CACHE STRING "The backend with a window: web")
 set(STACKEL_PNG_COMPRESSION stored CACHE STRING "How the PNG writer compresses: zlib or stored")
 add_subdirectory(src/platform)
 add_subdirectory(src/platform/backends/headless)

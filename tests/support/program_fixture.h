@@ -1,6 +1,6 @@
-// A headless program for tests: options, the headless backend, the runtime and Form1, with
-// helpers to set the scene up by hand (so the scene's operations can be called one by one)
-// or to run the whole program as main does.
+// A headless program for tests: options, the headless backend and the program over it (the
+// runtime and Form1, put together as main puts them), with helpers to set the scene up by
+// hand (so the scene's operations can be called one by one) or to run the whole program.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/engine/run_options.h"
 #include "platform/engine/runtime.h"
+#include "program.h"
 
 namespace stackel::testing {
 
@@ -40,15 +41,16 @@ inline void CreateFlippingChain(DirectDraw7& ddraw, Handle<DirectDrawSurface7>& 
 struct HeadlessProgram {
   Options options;
   std::unique_ptr<HeadlessBackend> backend;
-  std::unique_ptr<Runtime> runtime;
-  std::unique_ptr<Form1> form;
+  std::unique_ptr<Program> program;
+  Runtime* runtime = nullptr;  // the program's
+  Form1* form = nullptr;       // the program's
 
   explicit HeadlessProgram(Options opts = {}) : options(std::move(opts)) {
     options.headless = true;
     backend = std::make_unique<HeadlessBackend>(options);
-    runtime = std::make_unique<Runtime>(*backend, options);
-    form = std::make_unique<Form1>(*runtime);
-    runtime->SetWindow(form.get());
+    program = std::make_unique<Program>(*backend, options);
+    runtime = &program->runtime();
+    form = &program->form();
   }
 
   // Sets up what InitializeDirectX, LoadSounds and LoadSurfaces leave behind, without running
@@ -93,14 +95,7 @@ struct HeadlessProgram {
   }
 
   // Runs the program from its Load event to its end, as main does; gives the exit status.
-  int Run() {
-    try {
-      form->Form_Load();
-    } catch (const ProgramEnd& end) {
-      return end.code;
-    }
-    return -1;
-  }
+  int Run() { return program->Run(); }
 };
 
 }  // namespace stackel::testing

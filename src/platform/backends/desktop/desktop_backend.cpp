@@ -336,7 +336,7 @@ void DesktopBackend::ToggleFullScreen() {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeDesktopBackend(const Options& options) {
+std::unique_ptr<Backend> MakeWindowBackend(const Options& options) {
   return std::make_unique<DesktopBackend>(options);
 }
 

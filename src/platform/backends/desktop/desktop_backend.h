@@ -4,15 +4,5 @@
 // window, Ctrl+C, SIGTERM and SIGHUP.
 #pragma once
 
-#include <memory>
-
-#include "platform/engine/backend.h"
-#include "platform/engine/run_options.h"
-
-namespace stackel {
-
-// Opens the video side at once, so that a machine without a display fails here with a
-// stackel::Failure whose message is the one line to print (then status 1).
-std::unique_ptr<Backend> MakeDesktopBackend(const Options& options);
-
-}  // namespace stackel
+// This library's MakeWindowBackend makes it.
+#include "platform/engine/window_backend.h"

@@ -172,7 +172,7 @@ class WebBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend(const Options& options) {
+std::unique_ptr<Backend> MakeWindowBackend(const Options& options) {
   return std::make_unique<WebBackend>(options);
 }
 

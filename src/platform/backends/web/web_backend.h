@@ -4,13 +4,5 @@
 // through Web Audio. The page's own script (web/page.js) does the browser's side.
 #pragma once
 
-#include <memory>
-
-#include "platform/engine/backend.h"
-#include "platform/engine/run_options.h"
-
-namespace stackel {
-
-std::unique_ptr<Backend> MakeWebBackend(const Options& options);
-
-}  // namespace stackel
+// This library's MakeWindowBackend makes it.
+#include "platform/engine/window_backend.h"
