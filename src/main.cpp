@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.help) return Print(UsageText());
-  if (options.version) return Print("stackel 1.0.0\n");
+  if (options.version) return Print("stackel " STACKEL_VERSION "\n");
 
   try {
     std::unique_ptr<Backend> backend = MakeBackend(options);

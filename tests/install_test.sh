@@ -93,6 +93,12 @@ case "$part" in
     # The manual page: every option of --help and every key, rendered without a warning.
     page="$work/stackel.6"
     gzip -dc "$work/prefix/share/man/man6/stackel.6.gz" >"$page"
+    # The program and its page give the version CMakeLists.txt sets.
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    [[ "$("$work/prefix/bin/stackel" --version)" == "stackel $version" ]] ||
+      fail "--version says $("$work/prefix/bin/stackel" --version), not stackel $version"
+    grep -q "^\.TH STACKEL 6 [0-9-]* \"stackel $version\"" "$page" ||
+      fail "the manual page's heading does not name stackel $version: $(head -1 "$page")"
     warnings=$(LC_ALL=C.UTF-8 groff -ww -man -z "$page" 2>&1)
     [[ -z "$warnings" ]] || fail "groff warns about the manual page: $warnings"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
@@ -111,6 +117,8 @@ case "$part" in
       { cat "$work/cpack.err" >&2; exit 1; }
     deb="$work/out/stackel_${version}_amd64.deb"
     [[ -f "$deb" ]] || { fail "cpack wrote no $deb"; exit 1; }
+    [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] ||
+      fail "the package's version is $(dpkg-deb -f "$deb" Version), not $version"
     depends=$(dpkg-deb -f "$deb" Depends)
     for wanted in fonts-liberation fonts-dejavu-core libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1 zlib1g \
       libwebpmux3 libc6 libstdc++6; do
