@@ -1,12 +1,14 @@
 // The project's own frame: Form1::RenderScene on the headless display with the generated
 // pictures loaded as the program loads them and the real text renderer, the trace off. Beside
-// it the stretched ball against a plain keyed blit of as many pixels, and the HUD's texts alone.
+// it the stretched ball against a plain keyed blit of as many pixels, and the HUD's texts alone,
+// from the cache and in a first frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/keyed_picture.h"
 #include "scene_frame.h"
@@ -177,6 +179,25 @@ void HudText(benchmark::State& state) {
   state.counters["texts"] = static_cast<double>(draws.size());
 }
 BENCHMARK(HudText)->Unit(benchmark::kMicrosecond);
+
+// The HUD's first frame: a fresh renderer finds the faces and renders every text, which the
+// cache then spares each later frame (HudText).
+void HudTextFirstFrame(benchmark::State& state) {
+  const std::vector<HudDraw> draws = RecordHudTexts();
+  Image back(render::kScreenWidth, render::kScreenHeight);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto renderer = std::make_unique<TextRenderer>();
+    state.ResumeTiming();
+    for (const HudDraw& draw : draws) renderer->Draw(back, draw.x, draw.y, draw.text, draw.font, draw.color);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    renderer.reset();
+    state.ResumeTiming();
+  }
+  state.counters["texts"] = static_cast<double>(draws.size());
+}
+BENCHMARK(HudTextFirstFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace stackel::bench

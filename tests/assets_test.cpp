@@ -17,6 +17,7 @@
 #include "facts/babe_layout.h"
 #include "facts/catch_holds.h"
 #include "facts/scene_layout.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -314,8 +315,8 @@ TEST(AssetGenerator, GivesTheSameBytesEveryRun) {
   namespace fs = std::filesystem;
   const fs::path generator = fs::path(kAssetDir) / "tools" / "generate_assets";
   ASSERT_TRUE(fs::exists(generator));
-  const fs::path scratch = fs::temp_directory_path() / ("stackel_assets_" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
+  const stackel::testing::TempDir folder;
+  const fs::path& scratch = folder.path;
   ASSERT_EQ(std::system((generator.string() + " " + scratch.string()).c_str()), 0);
   std::vector<std::string> names;
   for (const PictureCase& c : AllPictures()) names.push_back(c.name);
@@ -325,7 +326,8 @@ TEST(AssetGenerator, GivesTheSameBytesEveryRun) {
     EXPECT_FALSE(fresh.empty()) << name;
     EXPECT_TRUE(fresh == ReadFile(kAssetDir + "/" + name)) << name << " differs from the build's copy";
   }
-  EXPECT_EQ(fs::remove_all(scratch), names.size() + 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch), fs::directory_iterator()),
+            static_cast<std::ptrdiff_t>(names.size()));
 }
 
 }  // namespace

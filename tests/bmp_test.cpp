@@ -8,10 +8,9 @@
 #include <fstream>
 #include <functional>
 
-#include <unistd.h>
-
 #include "platform/base/failure.h"
 #include "support/bmp_fixtures.h"
+#include "support/temp_dir.h"
 
 namespace stackel {
 namespace {
@@ -295,12 +294,9 @@ INSTANTIATE_TEST_SUITE_P(Malformed, BmpInvalidTest, ::testing::ValuesIn(kInvalid
 
 class BmpFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir_ =
-      std::filesystem::path(::testing::TempDir()) / ("bmp_test_" + std::to_string(getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir_); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  testing::TempDir dir_;
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::string path = (dir_ / name).string();
+    std::string path = dir_.File(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -315,7 +311,7 @@ TEST_F(BmpFileTest, LoadsAFileFromDisk) {
 
 TEST_F(BmpFileTest, FailuresNameTheFile) {
   std::string truncated = Write("ball3.bmp", Truncated(k8Bit, k8BitDataAt + 3));
-  std::string missing = (dir_ / "missing.bmp").string();
+  std::string missing = dir_.File("missing.bmp");
   for (const auto& [path, reason] :
        {std::pair{truncated, "truncated pixel data"}, std::pair{missing, "cannot open"}}) {
     try {

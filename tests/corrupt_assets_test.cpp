@@ -143,11 +143,10 @@ void ExpectCleanFailure(const std::string& name, const ChildResult& run,
   EXPECT_NE(lines[0].find(name), std::string::npos) << what << ": " << lines[0];
   ASSERT_FALSE(trace.empty()) << what;
   EXPECT_EQ(trace.back().line(), R"({"op":"End","code":1})") << what;
-  auto failure = std::find_if(trace.begin(), trace.end(), [](const auto& r) { return r.op() == "Failure"; });
-  ASSERT_NE(failure, trace.end()) << what;
-  auto restore =
-      std::find_if(failure, trace.end(), [](const auto& r) { return r.op() == "RestoreDisplayMode"; });
-  EXPECT_NE(restore, trace.end()) << what << ": the display is not given back after the failure";
+  const std::size_t failure = IndexOf(trace, "Failure");
+  ASSERT_NE(failure, trace.size()) << what;
+  EXPECT_NE(IndexOf(trace, "RestoreDisplayMode", "", "", failure), trace.size())
+      << what << ": the display is not given back after the failure";
 }
 
 void ExpectLoaded(const std::string& name, const ChildResult& run, const std::vector<TraceRecord>& trace,

@@ -22,11 +22,14 @@
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
 #include "support/child_process.h"
+#include "support/png_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using stackel::testing::ReadPng;
+using stackel::testing::Rgb;
 using stackel::testing::Spawn;
 using stackel::testing::WaitExit;
 
@@ -65,21 +68,10 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// An RGB picture, three bytes a pixel.
-struct Rgb {
-  int w = 0, h = 0;
-  std::string bytes;
-  std::uint32_t At(int x, int y) const {
-    auto i = (static_cast<std::size_t>(y) * w + x) * 3;
-    return (static_cast<std::uint8_t>(bytes[i]) << 16) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
-           static_cast<std::uint8_t>(bytes[i + 2]);
-  }
-};
-
 class DesktopRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "import", "convert"}) {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "import"}) {
       if (!OnPath(tool)) {
         skipReason_ = std::string(tool) + " is not installed";
         return;
@@ -146,7 +138,8 @@ class DesktopRun : public ::testing::Test {
     std::vector<std::string> args(magick);
     args.insert(args.end(), {"-depth", "8", "rgb:" + raw.string()});
     Tool(args);
-    return Rgb{w, h, ReadFile(raw)};
+    const std::string bytes = ReadFile(raw);
+    return Rgb{w, h, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
   }
 
   static Rgb CaptureScreen() {
@@ -209,8 +202,8 @@ TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
       Spawn({STACKEL_EXECUTABLE, "--headless", "--refresh", kFastRefresh, "--frames", "1300", "--screenshot",
              "100:" + splashPng.string(), "--screenshot", "1300:" + scenePng.string()});
   ASSERT_EQ(WaitExit(headless, 60s), 0);
-  Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
-  Rgb scene = ToRgb({"convert", scenePng.string()}, scenePng, kPictureW, kPictureH);
+  Rgb splash = ReadPng(splashPng.string());
+  Rgb scene = ReadPng(scenePng.string());
 
   fs::path trace = work_ / "space.jsonl";
   pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
@@ -286,7 +279,7 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
   pid_t headless = Spawn(
       {STACKEL_EXECUTABLE, "--headless", "--frames", "100", "--screenshot", "100:" + splashPng.string()});
   ASSERT_EQ(WaitExit(headless, 60s), 0);
-  Rgb splash = ToRgb({"convert", splashPng.string()}, splashPng, kPictureW, kPictureH);
+  Rgb splash = ReadPng(splashPng.string());
 
   // At 60 Hz the title screen holds still for twenty seconds, so every toggle redraws it.
   fs::path trace = work_ / "toggle.jsonl";

@@ -153,10 +153,10 @@ TEST(Guards, EachFailureReachesTheGuardThatEnclosesIt) {
     EXPECT_EQ(CountOp(run.trace, "Failure"), c.guardsPassed) << c.what;
     EXPECT_EQ(CountOp(run.trace, "RestoreDisplayMode"), c.guardsPassed) << c.what;
     if (c.missingFile) {
-      auto first =
-          std::find_if(run.trace.begin(), run.trace.end(), [](const auto& r) { return r.op() == "Failure"; });
-      ASSERT_NE(first, run.trace.end());
-      EXPECT_NE(first->Str("message").find(c.missingFile), std::string::npos) << first->line();
+      const std::size_t first = IndexOf(run.trace, "Failure");
+      ASSERT_NE(first, run.trace.size());
+      EXPECT_NE(run.trace[first].Str("message").find(c.missingFile), std::string::npos)
+          << run.trace[first].line();
     }
   }
 }
@@ -277,7 +277,8 @@ TEST(Run, TheFlipThatEndsTheRunOutlivesTheReleaseOfItsOwnSurface) {
   Options options;
   options.headless = true;
   options.frames = 1;
-  options.tracePath = ::testing::TempDir() + "/flip_release_" + std::to_string(::getpid()) + ".jsonl";
+  const TempDir dir;
+  options.tracePath = dir.File("trace.jsonl");
   HeadlessBackend backend(options);
   LettingGo window;
   {
@@ -296,7 +297,6 @@ TEST(Run, TheFlipThatEndsTheRunOutlivesTheReleaseOfItsOwnSurface) {
   std::vector<std::string> ops;
   for (const auto& r : ReadTrace(options.tracePath))
     ops.push_back(r.op() == "Release" ? r.Str("object") : r.op());
-  std::remove(options.tracePath.c_str());
   const std::vector<std::string> tail(ops.end() - 4, ops.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"Flip", "Primary", "BackBuffer", "RestoreDisplayMode"}));
 }

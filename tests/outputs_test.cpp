@@ -5,7 +5,6 @@
 // the files declare; any bytes in a path keep stderr to one line and the trace valid JSON.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +25,7 @@
 #include "platform/formats/wav.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
+#include "support/png_reader.h"
 #include "support/trace_reader.h"
 
 namespace stackel::testing {
@@ -622,28 +622,6 @@ TEST(BytesInPaths, ClosedStandardStreamsNeverReceiveTheTrace) {
 }
 
 // --- The heading of the first two title frames ---
-
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> bytes;
-  std::uint32_t At(int x, int y) const {
-    std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-  }
-};
-
-Rgb ReadPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) throw std::runtime_error("cannot read " + path);
-  image.format = PNG_FORMAT_RGB;
-  Rgb rgb{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-  rgb.bytes.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.bytes.data(), 0, nullptr)) {
-    throw std::runtime_error("cannot decode " + path);
-  }
-  return rgb;
-}
 
 TEST(TitleHeading, IsDrawnInTheFontsOwnWeightFirstAndBolderFromTheSecondFrame) {
   Workspace w;

@@ -3,7 +3,6 @@
 // the frames together last exactly the range's refreshes, and a malformed range, a file that
 // cannot be written or a run that ends too soon never leave a file behind.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <webp/demux.h>
 
 #include <chrono>
@@ -15,39 +14,24 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
+#include "support/png_reader.h"
 
 namespace stackel::testing {
 namespace {
 
-struct Rgba {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> bytes;
-};
-
-Rgba ReadPng(const std::string& path) {
-  png_image read{};
-  read.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&read, path.c_str())) throw std::runtime_error(read.message);
-  read.format = PNG_FORMAT_RGBA;
-  Rgba image{static_cast<int>(read.width), static_cast<int>(read.height), {}};
-  image.bytes.resize(PNG_IMAGE_SIZE(read));
-  if (!png_image_finish_read(&read, nullptr, image.bytes.data(), 0, nullptr))
-    throw std::runtime_error(read.message);
-  return image;
-}
-
 // The decoded animation: the canvas after each frame and the time, in ms, at which it ends.
 struct Animation {
   int width = 0, height = 0;
-  std::vector<Rgba> frames;
+  std::vector<Rgb> frames;
   std::vector<int> endsMs;
 
   // The picture shown at `ms` from the start.
-  const Rgba& At(int ms) const {
+  const Rgb& At(int ms) const {
     for (std::size_t i = 0; i < frames.size(); ++i) {
       if (ms < endsMs[i]) return frames[i];
     }
@@ -73,9 +57,13 @@ Animation ReadWebp(const std::string& path) {
     std::uint8_t* canvas = nullptr;
     int ends = 0;
     if (!WebPAnimDecoderGetNext(decoder, &canvas, &ends)) break;
-    const std::size_t size = static_cast<std::size_t>(animation.width) * animation.height * 4;
-    animation.frames.push_back(
-        {animation.width, animation.height, std::vector<std::uint8_t>(canvas, canvas + size)});
+    // The canvas is RGBA and opaque: its colours, as a screenshot holds them.
+    Rgb frame{animation.width, animation.height, {}};
+    const std::size_t pixels = static_cast<std::size_t>(animation.width) * animation.height;
+    frame.bytes.reserve(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i)
+      frame.bytes.insert(frame.bytes.end(), canvas + i * 4, canvas + i * 4 + 3);
+    animation.frames.push_back(std::move(frame));
     animation.endsMs.push_back(ends);
   }
   WebPAnimDecoderDelete(decoder);
@@ -83,16 +71,11 @@ Animation ReadWebp(const std::string& path) {
 }
 
 // The mean difference of the colour channels, 0 to 255.
-double MeanDifference(const Rgba& a, const Rgba& b) {
-  if (a.bytes.size() != b.bytes.size()) return 255;
+double MeanDifference(const Rgb& a, const Rgb& b) {
+  if (a.bytes.size() != b.bytes.size() || a.bytes.empty()) return 255;
   double sum = 0;
-  std::size_t channels = 0;
-  for (std::size_t i = 0; i < a.bytes.size(); ++i) {
-    if (i % 4 == 3) continue;
-    sum += std::abs(int{a.bytes[i]} - int{b.bytes[i]});
-    ++channels;
-  }
-  return sum / static_cast<double>(channels);
+  for (std::size_t i = 0; i < a.bytes.size(); ++i) sum += std::abs(int{a.bytes[i]} - int{b.bytes[i]});
+  return sum / static_cast<double>(a.bytes.size());
 }
 
 ChildResult RunStackel(const TempDir& dir, std::vector<std::string> args) {
@@ -141,15 +124,15 @@ TEST_P(Recording, EachMomentShowsTheFlipOnTheDisplayThenAndTheWholeLastsTheRange
     SCOPED_TRACE("flip " + std::to_string(flip));
     const int k = flip - range.from;
     // The middle of flip k's time on the display, between floor(k * 1000 / HZ) and the next.
-    const Rgba& shown = animation.At((k * 1000 / range.refresh + (k + 1) * 1000 / range.refresh) / 2);
-    const Rgba shot = ReadPng(shotPath(flip));
+    const Rgb& shown = animation.At((k * 1000 / range.refresh + (k + 1) * 1000 / range.refresh) / 2);
+    const Rgb shot = ReadPng(shotPath(flip));
     const double own = MeanDifference(shown, shot);
     EXPECT_LT(own, 8.0);
     // Closer to its own flip than to a neighbour that looks different: lossy coding keeps
     // the frames apart and in their places.
     for (int neighbour : {flip - 1, flip + 1}) {
       if (neighbour < range.from || neighbour > range.to) continue;
-      const Rgba other = ReadPng(shotPath(neighbour));
+      const Rgb other = ReadPng(shotPath(neighbour));
       if (other.bytes == shot.bytes) continue;
       EXPECT_LT(own, MeanDifference(shown, other)) << "neighbour " << neighbour;
     }

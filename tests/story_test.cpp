@@ -15,6 +15,7 @@
 
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
+#include "support/temp_dir.h"
 #include "support/trace_reader.h"
 
 namespace stackel {
@@ -98,8 +99,8 @@ class Story : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // Each test of the suite runs in a process of its own, and they may run side by side.
-    trace_ = ::testing::TempDir() + "/story." + std::to_string(getpid()) + ".trace.jsonl";
-    const std::string& trace = trace_;
+    folder_ = new testing::TempDir;
+    const std::string trace = folder_->File("trace.jsonl");
     std::string command = std::string(STACKEL_EXECUTABLE) + " --headless --seed 1 --frames " +
                           std::to_string(kFrames) + " --trace " + trace;
     for (int i = 0; i < 3; ++i) {
@@ -111,11 +112,11 @@ class Story : public ::testing::Test {
     frames_ = new std::vector<Frame>(SceneFrames(*records_));
   }
   static void TearDownTestSuite() {
-    std::remove(trace_.c_str());
+    delete folder_;
     delete frames_;
     delete records_;
   }
-  static inline std::string trace_;
+  static inline testing::TempDir* folder_ = nullptr;
   static int status_;
   static std::vector<TraceRecord>* records_;
   static std::vector<Frame>* frames_;

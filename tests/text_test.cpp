@@ -1,11 +1,11 @@
 // The text renderer against the real fonts of the system: which faces the program's font
 // names resolve to, what the drawn pixels look like (colour, transparent background, bold,
-// underline, size), clipping at the image edges, the cache, and the cost of a frame's texts.
+// underline, size), clipping at the image edges and the cache. What the HUD's texts cost is
+// measured by the benchmark (bench/stackel_bench.cpp).
 #include "platform/raster/text.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -222,44 +222,6 @@ TEST(TextWithoutFonts, ResolvingAFaceFails) {
       },
       ::testing::ExitedWithCode(0), "");
   std::filesystem::remove(config);
-}
-
-// The program's heads-up display: its four strings, drawn every frame from the cache.
-TEST_F(TextTest, HudFrameCost) {
-  struct Hud {
-    std::string text;
-    FontSpec font;
-    Pixel color;
-    int x, y;
-  };
-  const Hud hud[] = {
-      {"Welcome To The D-Draw7 'StackelDepth' Program", {"Impact", 20, true, false, true}, kRed, 40, 5},
-      {"Written by the stackel developers. All rights reserved.", {"Veranda", 10, true}, 0, 100, 40},
-      {"Screen Refresh Rate- 60 FPS.  Clicking Her Blue Bikini Bottoms Lowers 'Stackel' By 1. "
-       "Pressing 'SpaceBar' Exits.",
-       {"Arial", 8, true},
-       0x0000FFFF,
-       13,
-       465},
-      {"Stackel =  3", {"Impact", 16, true}, 0x00FFFFFF, 500, 435},
-  };
-  Image backBuffer(640, 480, kBackground);
-  auto frame = [&] {
-    for (const Hud& h : hud) text_.Draw(backBuffer, h.x, h.y, h.text, h.font, h.color);
-  };
-  auto start = std::chrono::steady_clock::now();
-  frame();
-  auto firstFrame = std::chrono::steady_clock::now() - start;
-  constexpr int kFrames = 2000;
-  start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kFrames; ++i) frame();
-  auto perFrame = (std::chrono::steady_clock::now() - start) / kFrames;
-  double firstMs = std::chrono::duration<double, std::milli>(firstFrame).count();
-  double cachedUs = std::chrono::duration<double, std::micro>(perFrame).count();
-  std::printf("HUD texts: first frame %.2f ms, cached frame %.2f us\n", firstMs, cachedUs);
-  RecordProperty("cached_frame_us", std::to_string(cachedUs));
-  // Generous enough for a sanitizer build; an uncached frame renders every glyph again.
-  EXPECT_LT(cachedUs, 1000.0);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HeadlessProgram;
+using testing::IndexOf;
 using testing::ReadTrace;
 using testing::SplitAfter;
 using testing::TraceRecord;
@@ -30,11 +30,6 @@ using Rect4 = std::array<std::int64_t, 4>;
 
 constexpr int kSplashFlips = 1200;
 constexpr int kExitFramesEnd = 2000;
-
-std::string UniqueName(const std::string& stem) {
-  static std::atomic<int> counter{0};
-  return stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-}
 
 // Every file the program reads, plain pictures and short silences, with or without the title
 // picture.
@@ -53,7 +48,7 @@ class AssetDir {
 // A traced headless program reading the given asset directory.
 struct TracedProgram {
   explicit TracedProgram(const AssetDir& assets, std::vector<ScriptedKey> keys = {})
-      : tracePath(fs::path(::testing::TempDir()) / UniqueName("title_trace")) {
+      : tracePath(folder.path / "trace.jsonl") {
     Options options;
     options.tracePath = tracePath.string();
     options.assetDir = assets.path();
@@ -61,21 +56,13 @@ struct TracedProgram {
     options.keys = std::move(keys);
     program = std::make_unique<HeadlessProgram>(options);
   }
-  ~TracedProgram() { fs::remove(tracePath); }
   // The trace of a program that has ended (its End record closed the file).
   std::vector<TraceRecord> Records() const { return ReadTrace(tracePath.string()); }
 
+  testing::TempDir folder;
   fs::path tracePath;
   std::unique_ptr<HeadlessProgram> program;
 };
-
-std::size_t IndexOf(const std::vector<TraceRecord>& records, const std::string& op,
-                    const std::string& key = "", const std::string& value = "", std::size_t from = 0) {
-  for (std::size_t i = from; i < records.size(); ++i) {
-    if (records[i].op() == op && (key.empty() || records[i].Str(key) == value)) return i;
-  }
-  return records.size();
-}
 
 int FlipsBetween(const std::vector<TraceRecord>& records, std::size_t from, std::size_t to) {
   return testing::CountOp(records, "Flip", from, to);

@@ -14,6 +14,7 @@
 #include "platform/views/frame_views.h"
 #include "platform/views/plane_painter.h"
 #include "platform/views/presentation_clock.h"
+#include "support/temp_dir.h"
 #include "support/trace_reader.h"
 
 namespace stackel {
@@ -262,13 +263,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 struct HeadlessRun {
-  std::string dir;
+  testing::TempDir folder;
+  std::string dir = folder.path.string();
   int status = -1;
-  HeadlessRun(const std::string& name, const std::string& keys, const std::string& screenshots) {
-    dir = ::testing::TempDir() + "/views_" + name;
-    std::string command = "mkdir -p " + dir + " && " + std::string(STACKEL_EXECUTABLE) +
-                          " --headless --seed 1 --frames " + std::to_string(kFrames) + " --trace " + dir +
-                          "/trace.jsonl --audio-out " + dir + "/sound.wav" + kClicks + keys;
+  HeadlessRun(const std::string& keys, const std::string& screenshots) {
+    std::string command = std::string(STACKEL_EXECUTABLE) + " --headless --seed 1 --frames " +
+                          std::to_string(kFrames) + " --trace " + dir + "/trace.jsonl --audio-out " + dir +
+                          "/sound.wav" + kClicks + keys;
     for (int flip : {1401, 1402, 1403, 1500, 1700}) {
       if (screenshots.find(std::to_string(flip)) == std::string::npos) continue;
       command += " --screenshot " + std::to_string(flip) + ":" + Shot(flip);
@@ -297,8 +298,8 @@ TEST(ViewsRun, TheTraceAndTheSoundAreTheSameWithTheViewsToggledAndPaused) {
   const std::string keys = Key(1300, 'x') + Key(1400, 'p') + Key(1400, 'e') + Key(1400, 'n') +
                            Key(1400, 'h') + Key(1400, 'n') + Key(1400, 'H') + Key(1400, 'p') +
                            Key(1450, 's') + Key(1550, 'S') + Key(1650, 'e') + Key(1650, 'X') + Key(1651, 'X');
-  const HeadlessRun viewed("viewed", keys, "1500 1700");
-  const HeadlessRun plain("plain", "", "1500 1700");
+  const HeadlessRun viewed(keys, "1500 1700");
+  const HeadlessRun plain("", "1500 1700");
   ASSERT_EQ(viewed.status, 0);
   ASSERT_EQ(plain.status, 0);
 
@@ -325,9 +326,9 @@ TEST(ViewsRun, APauseHoldsTheShownFlipAndEachStepLetsOneThrough) {
   // tag in both, so only the x-ray tells them apart, and only from 1402 on.
   const std::string xray = Key(1400, 'p') + Key(1400, 'n') + Key(1400, 'x') + Key(1400, 'n') + Key(1400, 'p');
   const std::string steps = Key(1400, 'p') + Key(1400, 'n') + Key(1400, 'n') + Key(1400, 'p');
-  const HeadlessRun stepped("stepped", xray, "1401 1402 1403");
-  const HeadlessRun onlySteps("only_steps", steps, "1401 1402 1403");
-  const HeadlessRun plain("plain_steps", "", "");
+  const HeadlessRun stepped(xray, "1401 1402 1403");
+  const HeadlessRun onlySteps(steps, "1401 1402 1403");
+  const HeadlessRun plain("", "");
   ASSERT_EQ(stepped.status, 0);
   ASSERT_EQ(onlySteps.status, 0);
   ASSERT_EQ(plain.status, 0);

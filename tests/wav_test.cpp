@@ -13,6 +13,7 @@
 
 #include "platform/base/failure.h"
 #include "platform/formats/wav.h"
+#include "support/temp_dir.h"
 #include "support/wav_fixtures.h"
 
 // The largest single allocation since the last reset, to show that a lying header is never
@@ -186,11 +187,8 @@ TEST(DecodeWav, RejectsMalformedFilesWithoutBelievingTheirSizes) {
 
 class WavFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("stackel_wav_test_" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir_); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string PathOf(const char* name) const { return (dir_ / name).string(); }
+  testing::TempDir dir_;
+  std::string PathOf(const char* name) const { return dir_.File(name); }
 };
 
 TEST_F(WavFileTest, WrittenFileReadsBack) {

@@ -1,10 +1,11 @@
-// A fresh, empty folder for one test, named after the test and the process, removed when the
-// object goes.
+// A fresh, empty folder, named after the test that makes it, the process and a count (a test
+// may make several, and a test suite's set-up has no test), removed when the object goes.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -18,7 +19,9 @@ struct TempDir {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    path = std::filesystem::temp_directory_path() / ("stackel-" + name + "-" + std::to_string(::getpid()));
+    static std::atomic<int> made{0};
+    path = std::filesystem::temp_directory_path() /
+           ("stackel-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }

@@ -99,6 +99,16 @@ inline std::vector<TraceRecord> RecordsWithOp(const std::vector<TraceRecord>& re
   return found;
 }
 
+// The position of the first record of the op at or after `from` (and, with a key, whose
+// string field key holds value); records.size() when there is none.
+inline std::size_t IndexOf(const std::vector<TraceRecord>& records, const std::string& op,
+                           const std::string& key = "", const std::string& value = "", std::size_t from = 0) {
+  for (std::size_t i = from; i < records.size(); ++i) {
+    if (records[i].op() == op && (key.empty() || records[i].Str(key) == value)) return i;
+  }
+  return records.size();
+}
+
 // How many records of one op there are in [from, to) (to the end by default).
 inline int CountOp(const std::vector<TraceRecord>& records, const std::string& op, std::size_t from = 0,
                    std::size_t to = static_cast<std::size_t>(-1)) {

@@ -4,16 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/program_fixture.h"
+#include "support/temp_dir.h"
 #include "support/trace_reader.h"
 
 namespace stackel::testing {
@@ -22,10 +20,9 @@ class TracedScene {
  public:
   // Without a seed the runtime draws one from the clock, as the program does.
   explicit TracedScene(std::optional<std::uint32_t> seed = std::nullopt)
-      : path_(FreshTracePath()), program_(WithTrace(path_, seed)) {
+      : path_(folder_.File("trace.jsonl")), program_(WithTrace(path_, seed)) {
     program_.SetUpScene();
   }
-  ~TracedScene() { std::remove(path_.c_str()); }
   TracedScene(const TracedScene&) = delete;
   TracedScene& operator=(const TracedScene&) = delete;
 
@@ -76,11 +73,6 @@ class TracedScene {
   std::vector<std::vector<TraceRecord>> Frames() { return SplitAfter(Records(), "DoEvents"); }
 
  private:
-  static std::string FreshTracePath() {
-    static std::atomic<int> counter{0};
-    return ::testing::TempDir() + "traced_scene_" + std::to_string(::getpid()) + "_" +
-           std::to_string(counter++) + ".jsonl";
-  }
   static Options WithTrace(const std::string& path, std::optional<std::uint32_t> seed) {
     Options options;
     options.tracePath = path;
@@ -88,6 +80,7 @@ class TracedScene {
     return options;
   }
 
+  TempDir folder_;
   std::string path_;
   HeadlessProgram program_;
 };
