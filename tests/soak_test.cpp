@@ -21,6 +21,7 @@
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/engine/runtime.h"
 #include "platform/formats/bmp.h"
+#include "program.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
 
@@ -187,15 +188,9 @@ TEST(Soak, AnHourOfClicksAndKeysStaysInRangeRepeatsExactlyAndKeepsItsMemory) {
   long rssAtTenthKb = 0, rssAtEndKb = 0;
   {
     WatchingBackend backend(o);
-    Runtime runtime(backend, o);
-    Form1 form(runtime);
-    runtime.SetWindow(&form);
-    backend.Watch(&form);
-    try {
-      form.Form_Load();
-    } catch (const ProgramEnd& end) {
-      code = end.code;
-    }
+    Program program(backend, o);
+    backend.Watch(&program.form());
+    code = program.Run();
     rssAtTenthKb = backend.rssAtTenthKb;
     rssAtEndKb = PeakRssKb();
     EXPECT_EQ(backend.badFrames, 0) << "first out of range at " << backend.firstBad;

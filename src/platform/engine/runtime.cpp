@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/engine/program_file.h"
 #include "platform/engine/report.h"
 
 namespace stackel {
@@ -101,9 +102,7 @@ std::string Runtime::AppPath() const {
     }
     return dir;
   }
-  std::error_code error;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return ".";
+  const std::filesystem::path exe = ProgramFile();
   // Beside the executable, as in the build folder, or in the share folder of the prefix it
   // is installed in (PREFIX/bin/stackel reads PREFIX/share/stackel).
   const std::filesystem::path beside = exe.parent_path();
@@ -148,8 +147,7 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
   backend_.Present(frame, flips_, frameRecord_);
   frameRecord_.blits.clear();
   backend_.CollectInput(input_, flips_);
-  bool limitReached = options_.headless && options_.frames && flips_ >= *options_.frames;
-  if ((limitReached || backend_.CloseRequested()) && !ending_ && window_) {
+  if (backend_.CloseRequested() && !ending_ && window_) {
     ending_ = true;
     window_->Shutdown();
   }

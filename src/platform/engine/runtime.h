@@ -33,6 +33,18 @@ class WindowEvents {
   virtual void Shutdown() = 0;
 };
 
+// The sound device's lock, held for the object's life (a change that fails lets it go too).
+class SoundLock {
+ public:
+  explicit SoundLock(Backend& backend) : backend_(backend) { backend_.LockSound(); }
+  ~SoundLock() { backend_.UnlockSound(); }
+  SoundLock(const SoundLock&) = delete;
+  SoundLock& operator=(const SoundLock&) = delete;
+
+ private:
+  Backend& backend_;
+};
+
 class Runtime {
  public:
   Runtime(Backend& backend, const Options& options);
@@ -56,13 +68,15 @@ class Runtime {
   void DoEvents();
   // App.Path: the folder of the program's pictures and sounds, without a trailing separator:
   // --assets, else beside the executable, else PREFIX/share/stackel for PREFIX/bin/stackel.
-  // Fails, naming where it looked, when there is no such folder.
+  // Fails, naming where it looked, when there is no such folder, and with the system's reason
+  // when the executable cannot be found.
   std::string AppPath() const;
   // Ends the program at once: writes the End record and unwinds to main.
   [[noreturn]] void End(int code);
 
   // Called by the primary surface's Flip with the finished frame; counts the flip, shows it,
-  // and ends the run when the frame limit or a close request says so.
+  // and ends the run when the backend asks for the close (a close request, or the end of a
+  // headless run's frames).
   void Flip(const Image& frame, std::int32_t flags);
   int FlipsShown() const { return flips_; }
   // The blits of the frame being composed, handed to the backend at the flip.
@@ -73,14 +87,8 @@ class Runtime {
   template <typename F>
   void WithSound(F change) {
     if (ended_) return;
-    backend_.LockSound();
-    try {
-      change(mixer_);
-    } catch (...) {
-      backend_.UnlockSound();
-      throw;
-    }
-    backend_.UnlockSound();
+    const SoundLock lock(backend_);
+    change(mixer_);
   }
 
  private:

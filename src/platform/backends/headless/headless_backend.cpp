@@ -45,6 +45,11 @@ void HeadlessBackend::Present(const Image& frame, int flipNumber, const FrameRec
   }
 }
 
+bool HeadlessBackend::CloseRequested() {
+  const bool framesDone = options_.frames && flips_ >= *options_.frames;
+  return framesDone || CloseSignals::Raised().load();
+}
+
 void HeadlessBackend::WriteScreenshots(const Image& picture, int flipNumber) {
   for (const auto& shot : options_.screenshots) {
     if (shot.flip == flipNumber) WritePng(shot.path, picture);

@@ -32,7 +32,8 @@ class HeadlessBackend : public Backend {
   std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
-  bool CloseRequested() override { return CloseSignals::Raised().load(); }
+  // A close signal, or the last of --frames shown.
+  bool CloseRequested() override;
   void StartSound(Mixer& mixer) override;
   void LockSound() override {}
   void UnlockSound() override {}
