@@ -241,5 +241,34 @@ TEST(PendingFills, EveryReadSeesTheFillsAsIfMadeAtOnce) {
   }
 }
 
+// A surface blitted onto the back buffer and let go before the flip: the frame's record keeps
+// the blit, by name and rectangles, without the pixels, and the x-ray drawn at the flip reads
+// nothing of the freed surface (which the sanitizer build would report).
+TEST(FrameRecord, ASurfaceLetGoBeforeTheFlipLeavesItsBlitWithoutItsPixels) {
+  Options options;
+  options.view = "xray";
+  testing::HeadlessProgram program(options);
+  program.SetUpScene();
+  Form1& f = *program.form;
+  Handle<DirectDrawSurface7> sprite = program.Blank("sprite", 32, 8);
+  PaintSprite(sprite->Lock().pixels());
+  sprite->SetColorKey(DDCKEY_SRCBLT, kGreenKey);
+  // The x-ray shows the key pixels of every blit after the first, the backdrop's.
+  f.BackBuffer->Blt(kScreen, f.BackdropSurface, kScreen, DDBLT_WAIT);
+  f.BackBuffer->Blt(RECT{100, 100, 132, 108}, sprite, RECT{0, 0, 32, 8}, DDBLT_KEYSRC | DDBLT_WAIT);
+  const FrameRecord& record = program.runtime->frameRecord();
+  ASSERT_EQ(record.blits.size(), 2u);
+  EXPECT_EQ(record.blits[1].picture, &sprite->pixels());
+  sprite.Clear();
+  ASSERT_EQ(record.blits.size(), 2u);
+  EXPECT_EQ(record.blits[1].source, "sprite");
+  EXPECT_EQ(record.blits[1].destination.left, 100);
+  EXPECT_EQ(record.blits[1].picture, nullptr);
+  EXPECT_EQ(record.blits[0].picture, &f.BackdropSurface->pixels());
+  f.Primary->Flip(nullptr, DDFLIP_WAIT);
+  EXPECT_EQ(program.backend->Flips(), 1);
+  EXPECT_TRUE(record.blits.empty());
+}
+
 }  // namespace
 }  // namespace stackel

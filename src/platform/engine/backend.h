@@ -1,5 +1,6 @@
-// What differs between the desktop and the headless run: the display, the clock, the input
-// and the sound device. Everything else of the platform layer is shared and calls these.
+// What differs between one backend and another (the desktop's window, the web page, the
+// headless run): the display, the clock, the input and the sound device. Everything else of
+// the platform layer is shared and calls these.
 #pragma once
 
 #include <cstdint>

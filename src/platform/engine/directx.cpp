@@ -27,6 +27,8 @@ constexpr std::int32_t kMaxSurfaceSide = 16384;
 DirectDrawSurface7::DirectDrawSurface7(Runtime& rt, std::string name, Image pixels)
     : rt_(rt), name_(std::move(name)), pixels_(std::move(pixels)) {}
 
+DirectDrawSurface7::~DirectDrawSurface7() { rt_.frameRecord().Forget(pixels_); }
+
 std::shared_ptr<DirectDrawSurface7> DirectDrawSurface7::Make(Runtime& rt, std::string name, Image pixels) {
   return {new DirectDrawSurface7(rt, std::move(name), std::move(pixels)), &DirectDrawSurface7::Retire};
 }

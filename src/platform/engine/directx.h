@@ -184,7 +184,8 @@ class DirectDrawSurface7 {
 
   class OperationScope;
   DirectDrawSurface7(Runtime& rt, std::string name, Image pixels);
-  ~DirectDrawSurface7() = default;
+  // Takes the surface's pixels out of the frame's record, which outlives it.
+  ~DirectDrawSurface7();
   // Writes the Release record when the program lets go of the surface, lets go of the back
   // buffer it owns, and deletes it, or leaves that to the operation still running on it.
   static void Retire(DirectDrawSurface7* surface);

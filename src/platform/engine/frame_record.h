@@ -15,7 +15,7 @@ namespace stackel {
 
 struct BlitRecord {
   std::string source;              // the source surface's name
-  const Image* picture = nullptr;  // its pixels; valid while the frame is being presented
+  const Image* picture = nullptr;  // its pixels; null once the surface is gone
   PixelRect destination;           // as asked
   PixelRect sourceRect;            // as asked
   bool drawn = false;              // false when the blitter refused the rectangles
@@ -24,6 +24,14 @@ struct BlitRecord {
 
 struct FrameRecord {
   std::vector<BlitRecord> blits;  // back to front
+
+  // A surface blitted in this frame goes before the flip: its blits keep their names and
+  // rectangles, without the pixels.
+  void Forget(const Image& picture) {
+    for (BlitRecord& blit : blits) {
+      if (blit.picture == &picture) blit.picture = nullptr;
+    }
+  }
 };
 
 }  // namespace stackel

@@ -28,7 +28,7 @@ inline Pixel KeyedPixel(Pixel s, Pixel d, Pixel key) {
   return (s & ~isKey) | (d & isKey);
 }
 
-// dst = (src & ~isKey) | (dst & isKey), four pixels at a time.
+// dst = (src & ~isKey) | (dst & isKey), eight pixels a step in two 128-bit halves.
 void CopyRowKeyedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel key) {
   const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
   std::size_t i = 0;
@@ -48,7 +48,8 @@ void CopyRowKeyedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel key
 }
 
 #if STACKEL_AVX2_KERNELS
-// The same blend eight pixels at a time; only called where the processor has AVX2. Its tail
+// The same blend sixteen pixels a step in two 256-bit halves; only called where the
+// processor has AVX2. Its tail
 // stays in this function: jumping to the SSE2 code with the upper halves of the registers
 // in use stalls the processor on the state change.
 __attribute__((target("avx2"))) void CopyRowKeyedAvx2(Pixel* dst, const Pixel* src, std::size_t count,

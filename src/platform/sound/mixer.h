@@ -1,7 +1,7 @@
-// The one mixer of both backends: it holds the loaded sounds as voices and mixes the next n
-// frames of 16-bit stereo output on request. It knows nothing of devices or clocks; the
-// desktop backend calls it from its audio callback, the headless backend in step with the
-// virtual clock.
+// The one mixer of every backend: it holds the loaded sounds as voices and mixes the next n
+// frames of 16-bit stereo output on request. It knows nothing of devices or clocks; each
+// backend calls it when its output wants more: the desktop's from its audio callback, the
+// page's when its sound graph asks, the headless one in step with the virtual clock.
 #pragma once
 
 #include <cstdint>

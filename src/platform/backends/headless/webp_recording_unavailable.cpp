@@ -1,5 +1,5 @@
-// The web build has no libwebp: a run asked to record fails at the recording's first flip,
-// saying so. Only what the headless backend calls is here.
+// No recording, for a build without libwebp (the web build): a run asked to record fails at
+// the recording's first flip, saying so. Only what the headless backend calls is here.
 #include "platform/backends/headless/webp_recording.h"
 
 #include "platform/engine/checked_values.h"
