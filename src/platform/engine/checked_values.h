@@ -16,7 +16,8 @@
 
 namespace stackel {
 
-// Thrown by ending the program; only main catches it, so nothing that was running resumes.
+// Thrown by ending the program; only Program::Run (src/program.h) catches it, so nothing
+// that was running resumes.
 struct ProgramEnd {
   int code;
 };

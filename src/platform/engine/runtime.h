@@ -71,7 +71,7 @@ class Runtime {
   // Fails, naming where it looked, when there is no such folder, and with the system's reason
   // when the executable cannot be found.
   std::string AppPath() const;
-  // Ends the program at once: writes the End record and unwinds to main.
+  // Ends the program at once: writes the End record and unwinds to Program::Run.
   [[noreturn]] void End(int code);
 
   // Called by the primary surface's Flip with the finished frame; counts the flip, shows it,
