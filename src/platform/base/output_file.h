@@ -47,7 +47,7 @@ class FinishedFile {
   FinishedFile& operator=(const FinishedFile&) = delete;
 
   void Write(const void* data, std::size_t size);
-  // For callers that cannot take an exception (libpng's callbacks): gives 0 or the errno.
+  // For callers that cannot take an exception (a C library's callbacks): gives 0 or the errno.
   int TryWrite(const void* data, std::size_t size) noexcept;
   // Overwrites bytes already written (a header filled in at the end).
   void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
