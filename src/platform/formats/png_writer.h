@@ -1,4 +1,4 @@
-// Writing an image as a PNG file, for screenshots and the contact sheet.
+// Writing an image as a PNG file, for the headless run's screenshots.
 #pragma once
 
 #include <string>
