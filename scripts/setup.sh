@@ -3,7 +3,9 @@
 # root) and builds it into build/. Usage: scripts/setup.sh [run|web|docs|test]
 #   run  - what building and running the demo needs (pixman draws the exploded view, libwebp
 #          writes the recorded animations)
-#   web  - that, plus what the web version needs (emscripten, stb_truetype, node, chromium)
+#   web  - that, plus what the web version needs (emscripten, stb_truetype, node, chromium;
+#          fonttools, webp, flac and brotli make the page's font subsets, pictures, sounds and
+#          precompressed files)
 #   docs - that, plus ImageMagick for the README's pictures (scripts/make-docs-pictures.sh)
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
 #          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
@@ -16,7 +18,7 @@ profile="${1:-run}"
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
           libpng-dev zlib1g-dev libpixman-1-dev libwebp-dev libgtest-dev fonts-dejavu-core fonts-liberation)
 if [[ "$profile" == web || "$profile" == test ]]; then
-  packages+=(emscripten node-acorn libstb-dev nodejs chromium)
+  packages+=(emscripten node-acorn libstb-dev nodejs chromium fonttools webp flac brotli)
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "$profile" == test ]]; then

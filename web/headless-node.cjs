@@ -12,7 +12,8 @@ const fs = require("fs");
 const path = require("path");
 const v8 = require("v8");
 const zlib = require("zlib");
-const { stackelUnpack, stackelMain } = require("./runner.js");
+const { stackelPackLimits, stackelParsePack, stackelDecodePack, stackelWriteFiles, stackelMain } = require("./runner.js");
+const decoders = require("./node-decoders.cjs");
 
 // A run's memory is mostly node's own and the compiled program: compiled once, by the
 // optimizing tier, the program's code is not held twice; and what loading leaves behind (the
@@ -285,9 +286,25 @@ function hostStandardStreams(FS, hosts) {
 
 // ---------------------------------------------------------------- the run
 
-// The pictures, sounds and fonts, from the site's pack into the module's files.
-function loadPack(module, site) {
-  stackelUnpack(module.FS, zlib.gunzipSync(fs.readFileSync(path.resolve(site, "assets.gz"))));
+// The pictures, sounds and fonts, from the site's pack into the module's files: checked
+// against its bounds (runner.js), its WebP and FLAC parts decoded by Debian's dwebp and flac.
+// Un-gzipping stops at the pack's limit, so that a gzip bomb takes no more memory than that.
+async function loadPack(module, site) {
+  const file = path.resolve(site, "assets.gz");
+  let packed;
+  try {
+    const { size } = fs.statSync(file);
+    if (size === 0) throw new Error("empty or cut short");
+    if (size > stackelPackLimits.packed) throw new Error(`larger than ${stackelPackLimits.packed} bytes`);
+    packed = zlib.gunzipSync(fs.readFileSync(file), { maxOutputLength: stackelPackLimits.packed });
+  } catch (error) {
+    if (error.code === "ENOENT") throw new Error("no such file");
+    if (error.code === "EISDIR") throw new Error("a folder, not the pack");
+    if (error.code === "ERR_BUFFER_TOO_LARGE") throw new Error(`unpacks to more than ${stackelPackLimits.packed} bytes`);
+    if (!error.code) throw error;
+    throw new Error(`not a whole gzip stream (${error.message})`);
+  }
+  stackelWriteFiles(module.FS, await stackelDecodePack(stackelParsePack(packed), decoders));
 }
 
 // A file of the site, read whole; a failure names it.
@@ -347,7 +364,7 @@ async function main() {
     fail(1, `${path.join(site, "stackel.wasm.gz")}: not a program this runner can start: ${reason(error)}`);
   }
   try {
-    loadPack(module, site);
+    await loadPack(module, site);
   } catch (error) {
     fail(1, `${path.join(site, "assets.gz")}: ${reason(error)}`);
   }

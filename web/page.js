@@ -40,17 +40,101 @@
     statusLine.textContent = text;
   }
 
-  // --- Loading: the program and the pack, both gzip-compressed, in parallel. A host that
-  // sends .gz files with Content-Encoding: gzip has the browser unpack them already.
-  async function gunzip(url) {
+  // --- Loading, all in parallel and off the main thread where the browser allows: the
+  // WebAssembly compiled while it streams in (a host sends it compressed with
+  // Content-Encoding), the pack un-gzipped as it arrives, its pictures and sounds decoded by
+  // the browser's own decoders into the program's BMP and WAV bytes (runner.js).
+  async function fetched(url) {
     const response = await fetch(url);
-    if (!response.ok) throw new Error(`${url}: ${response.status}`);
-    const bytes = new Uint8Array(await response.arrayBuffer());
-    if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+    return response;
   }
-  const loaded = Promise.all([gunzip("stackel.wasm.gz"), gunzip("assets.gz")]);
+  async function compileProgram(url) {
+    try {
+      const response = await fetched(url);
+      if (response.headers.get("Content-Type") === "application/wasm") return await WebAssembly.compileStreaming(response);
+      return await WebAssembly.compile(await response.arrayBuffer());
+    } catch (error) {
+      throw new Error(`${url}: ${error.message}`);
+    }
+  }
+  // The pack's bytes, un-gzipped (unless the host did it already) up to its limit, so that a
+  // gzip bomb stops there.
+  async function fetchPack(url) {
+    const response = await fetched(url);
+    const reader = response.body.getReader();
+    const first = await reader.read();
+    const head = first.value || new Uint8Array(0);
+    let body = new ReadableStream({
+      start: (controller) => (first.done ? controller.close() : controller.enqueue(head)),
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) controller.close();
+        else controller.enqueue(value);
+      },
+      cancel: (why) => reader.cancel(why),
+    });
+    if (head[0] === 0x1f && head[1] === 0x8b) body = body.pipeThrough(new DecompressionStream("gzip"));
+    const unpacked = body.getReader();
+    const chunks = [];
+    let length = 0;
+    for (;;) {
+      let step;
+      try {
+        step = await unpacked.read();
+      } catch (error) {
+        throw new StackelPackError(`not a whole gzip stream (${error.message})`);
+      }
+      if (step.done) break;
+      length += step.value.length;
+      if (length > stackelPackLimits.packed) {
+        unpacked.cancel();
+        throw new StackelPackError(`unpacks to more than ${stackelPackLimits.packed} bytes`);
+      }
+      chunks.push(step.value);
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  }
+  const browserDecoders = {
+    async picture(bytes, width, height) {
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/webp" }),
+                                             { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+      if (bitmap.width !== width || bitmap.height !== height) throw new StackelPackError("a picture does not decode to its size");
+      const context = new OffscreenCanvas(width, height).getContext("2d", { willReadFrequently: true });
+      context.drawImage(bitmap, 0, 0);
+      bitmap.close();
+      return context.getImageData(0, 0, width, height).data;
+    },
+    // At the sound's own rate, so that nothing is resampled; the browser gives 16-bit samples
+    // as s / 32768 below zero and s / 32767 above.
+    async sound(bytes, samples, channels, rate) {
+      const context = new OfflineAudioContext(channels, Math.max(samples, 1), rate);
+      const buffer = await context.decodeAudioData(bytes.slice().buffer);
+      if (buffer.numberOfChannels !== channels || buffer.length !== samples || buffer.sampleRate !== rate) {
+        throw new StackelPackError("a sound does not decode to its length");
+      }
+      const out = new Int16Array(samples * channels);
+      for (let c = 0; c < channels; ++c) {
+        const data = buffer.getChannelData(c);
+        for (let i = 0; i < samples; ++i) out[i * channels + c] = Math.round(data[i] * (data[i] < 0 ? 32768 : 32767));
+      }
+      return out;
+    },
+  };
+  async function readPack(url) {
+    try {
+      return await stackelDecodePack(stackelParsePack(await fetchPack(url)), browserDecoders);
+    } catch (error) {
+      throw new Error(`${url}: ${error.message}`);
+    }
+  }
+  const loaded = Promise.all([compileProgram("stackel.wasm"), readPack("assets.gz")]);
 
   // --- The picture: 640 x 480, scaled by the largest whole factor of device pixels that
   // fits (fitted down on a smaller screen), centred on black.
@@ -180,14 +264,17 @@
 
   // --- A run: a fresh instance of the module, its files unpacked, main called with the options.
   async function run() {
-    const [wasm, pack] = await loaded;
+    const [program, files] = await loaded;
     input.length = 0;
     page.flips = 0;
     page.shownFlip = 0;
     page.exitCode = null;
     const module = await createStackel({
       noInitialRun: true,
-      wasmBinary: wasm,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program), fail);
+        return {};
+      },
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       page: {
@@ -200,7 +287,7 @@
         stopSound,
       },
     });
-    stackelUnpack(module.FS, pack);
+    stackelWriteFiles(module.FS, files);
     module.FS.mkdir("/out");
     page.readFile = (path) => module.FS.readFile(path);
     setState("running", headless ? "Running headless…" : "Running");
@@ -216,9 +303,13 @@
     if (!headless) ended.hidden = false;
   }
 
+  // A failure is said on the cover, over the canvas, and on the status line.
   function fail(error) {
     page.errors.push(String(error));
-    setState("failed", `The demo could not run: ${error}`);
+    setState("failed", `The demo could not run: ${error.message || error}`);
+    cover.textContent = statusLine.textContent;
+    cover.disabled = true;
+    cover.hidden = false;
     console.error(error);
   }
 

@@ -1,25 +1,153 @@
-// What the page and the node runner share: unpacking the pack (see pack.cjs) into the
-// module's file system, and calling main so that its end, after any number of waits for a
-// refresh, resolves a promise with its exit status.
+// What the page and the node runner share: reading the pack (see pack.cjs) into the files
+// the program opens, writing them into the module's file system, and calling main so that
+// its end, after any number of waits for a refresh, resolves a promise with its exit status.
 "use strict";
 
-// Each name is a path below the root; its folders are made as needed.
-function stackelUnpack(FS, bytes) {
+// What a pack may hold, checked before anything is allocated for it: a damaged or hostile
+// pack ends with a message instead of taking the memory it claims.
+const stackelPackLimits = {
+  packed: 16 * 1024 * 1024,    // the pack's bytes once un-gzipped (the site's is under 1 MB)
+  manifest: 256 * 1024,        // its manifest
+  unpacked: 64 * 1024 * 1024,  // all the files it unpacks to together (today about 9 MB)
+  side: 16383,                 // a picture's width or height, WebP's own limit
+};
+
+// A pack's damage, reported with the pack's name in front.
+class StackelPackError extends Error {}
+
+const kPackNamePattern = /^[A-Za-z0-9_-][A-Za-z0-9_.-]*(\/[A-Za-z0-9_-][A-Za-z0-9_.-]*)*$/;
+
+// A file's header as the manifest gives it: a short list of byte values.
+const kMaxHead = 1024;
+const stackelIsHead = (head) =>
+  Array.isArray(head) && head.length <= kMaxHead && head.every((b) => Number.isInteger(b) && b >= 0 && b <= 255);
+
+// The bytes of one row of a 24-bit bottom-up BMP, padded to four bytes.
+const stackelBmpStride = (width) => (width * 3 + 3) & ~3;
+
+// Checks the un-gzipped pack against its manifest and the limits; gives its parts, each with
+// its bytes and the files it makes: [{ kind, bytes, ...the manifest's fields, files: [[name, size]] }].
+function stackelParsePack(bytes) {
+  const fail = (why) => {
+    throw new StackelPackError(why);
+  };
+  if (bytes.length < 4) fail("empty or cut short");
+  if (bytes.length > stackelPackLimits.packed) fail(`unpacks to more than ${stackelPackLimits.packed} bytes`);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const length = view.getUint32(0, true);
-  const manifest = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+  if (length > stackelPackLimits.manifest || 4 + length > bytes.length) fail("its manifest's length is out of bounds");
+  let manifest;
+  try {
+    manifest = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes.subarray(4, 4 + length)));
+  } catch {
+    fail("its manifest is not JSON");
+  }
+  if (!manifest || !Array.isArray(manifest.parts)) fail("its manifest lists no parts");
+  const whole = (n, max) => Number.isSafeInteger(n) && n >= 0 && n <= max;
+  const names = new Set();
   let at = 4 + length;
-  for (const [name, size] of manifest) {
+  let unpacked = 0;
+  const parts = manifest.parts.map((part) => {
+    if (!part || !whole(part.size, bytes.length - at)) fail("a part's size runs past its end");
+    const files = [];
+    const file = (name, size) => {
+      if (typeof name !== "string" || !kPackNamePattern.test(name) || names.has(name)) fail(`a bad file name ${JSON.stringify(name)}`);
+      names.add(name);
+      unpacked += size;
+      if (unpacked > stackelPackLimits.unpacked) fail(`its files come to more than ${stackelPackLimits.unpacked} bytes`);
+      files.push([name, size]);
+    };
+    if (part.kind === "file") {
+      file(part.name, part.size);
+    } else if (part.kind === "webp") {
+      if (!whole(part.width, stackelPackLimits.side) || !whole(part.height, stackelPackLimits.side) ||
+          part.width === 0 || part.height === 0 || !Array.isArray(part.pictures)) {
+        fail("a picture's size is out of bounds");
+      }
+      unpacked += part.width * part.height * 4;  // the decoded sheet, held while it is cut
+      for (const picture of part.pictures) {
+        if (!picture || !stackelIsHead(picture.head) || !whole(picture.left, part.width) ||
+            !whole(picture.width, part.width - picture.left) || picture.width === 0) {
+          fail("a picture lies outside its sheet");
+        }
+        file(picture.name, picture.head.length + stackelBmpStride(picture.width) * part.height);
+      }
+    } else if (part.kind === "flac") {
+      if (!stackelIsHead(part.head) || !whole(part.samples, stackelPackLimits.unpacked / 2) ||
+          !whole(part.channels, 8) || part.channels === 0 || !whole(part.rate, 384000) || part.rate < 3000) {
+        fail("a sound's size is out of bounds");
+      }
+      file(part.name, part.head.length + part.samples * part.channels * 2);
+    } else {
+      fail(`a part of unknown kind ${JSON.stringify(part.kind)}`);
+    }
+    const result = { ...part, bytes: bytes.subarray(at, at + part.size), files };
+    at += part.size;
+    return result;
+  });
+  if (at !== bytes.length) fail("holds bytes its manifest does not list");
+  return parts;
+}
+
+// A 24-bit bottom-up BMP: the header as generated, then columns left..left+width-1 of the
+// RGBA sheet (sheetWidth pixels a row), last row first, as blue, green, red, padded with zeros.
+function stackelBmp(head, rgba, sheetWidth, left, width) {
+  const height = rgba.length / 4 / sheetWidth;
+  const stride = stackelBmpStride(width);
+  const out = new Uint8Array(head.length + stride * height);
+  out.set(head);
+  for (let row = 0; row < height; ++row) {
+    let from = ((height - 1 - row) * sheetWidth + left) * 4;
+    let to = head.length + row * stride;
+    for (let x = 0; x < width; ++x, from += 4, to += 3) {
+      out[to] = rgba[from + 2];
+      out[to + 1] = rgba[from + 1];
+      out[to + 2] = rgba[from];
+    }
+  }
+  return out;
+}
+
+// A WAV: the header as generated, then the 16-bit samples, little-endian.
+function stackelWav(head, samples) {
+  const out = new Uint8Array(head.length + samples.length * 2);
+  out.set(head);
+  const view = new DataView(out.buffer, head.length);
+  for (let i = 0; i < samples.length; ++i) view.setInt16(2 * i, samples[i], true);
+  return out;
+}
+
+// The files of a checked pack, decoded by the host's decoders:
+//   decoders.picture(webpBytes, width, height) -> RGBA bytes, width * height * 4 of them
+//   decoders.sound(flacBytes, samples, channels, rate) -> Int16Array of samples * channels, interleaved
+// Resolves to [[name, bytes]] in the pack's order; a decoder's wrong size is the pack's damage.
+async function stackelDecodePack(parts, decoders) {
+  const decoded = await Promise.all(parts.map(async (part) => {
+    if (part.kind === "file") return [[part.name, part.bytes]];
+    if (part.kind === "webp") {
+      const rgba = await decoders.picture(part.bytes, part.width, part.height);
+      if (rgba.length !== part.width * part.height * 4) throw new StackelPackError("a picture does not decode to its size");
+      return part.pictures.map((p) => [p.name, stackelBmp(Uint8Array.from(p.head), rgba, part.width, p.left, p.width)]);
+    }
+    const samples = await decoders.sound(part.bytes, part.samples, part.channels, part.rate);
+    if (samples.length !== part.samples * part.channels) throw new StackelPackError(`${part.name} does not decode to its length`);
+    return [[part.name, stackelWav(Uint8Array.from(part.head), samples)]];
+  }));
+  return decoded.flat();
+}
+
+// Each name is a path below the root; its folders are made as needed.
+function stackelWriteFiles(FS, files) {
+  for (const [name, bytes] of files) {
     const parts = name.split("/");
     let dir = "";
     for (const part of parts.slice(0, -1)) {
       dir += "/" + part;
       if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
     }
-    FS.writeFile("/" + name, bytes.subarray(at, at + size));
-    at += size;
+    FS.writeFile("/" + name, bytes);
   }
-  return manifest.map(([name]) => name);
+  return files.map(([name]) => name);
 }
 
 // Calls main with the program's name and args; resolves to its exit status.
@@ -36,4 +164,7 @@ function stackelMain(module, args) {
   return module.ccall("main", "number", ["number", "number"], [words.length, argv], { async: true });
 }
 
-if (typeof module !== "undefined") module.exports = { stackelUnpack, stackelMain };
+if (typeof module !== "undefined") {
+  module.exports = { stackelPackLimits, StackelPackError, stackelParsePack, stackelDecodePack, stackelBmp, stackelWav,
+                     stackelWriteFiles, stackelMain };
+}

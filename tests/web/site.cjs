@@ -1,35 +1,24 @@
 // What the browser tests and the measurement share: a static server for the built site on
 // the loopback address, Chromium through playwright-core, the native program's headless runs.
 "use strict";
-const fs = require("fs");
-const http = require("http");
 const path = require("path");
 const { execFileSync } = require("child_process");
 const { chromium } = require("playwright-core");
+const { createServer } = require("../../web/serve.cjs");
 
 const root = path.resolve(__dirname, "../..");
 const site = path.join(root, "build-web/site");
 const nativeProgram = path.join(root, "build/stackel");
 
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".txt": "text/plain" };
-
-// Serves the site folder on 127.0.0.1 at a free port; resolves to { url, close }.
-function serveSite() {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = path.join(site, name === "/" ? "index.html" : name);
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    const body = fs.readFileSync(file);
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
-                              "Content-Length": body.length });
-    response.end(body);
-  });
+// Serves the site folder (or another) on 127.0.0.1 at a free port with the site's own server
+// (web/serve.cjs); resolves to { url, close, log }, log holding its lines.
+function serveSite(folder = site) {
+  const log = [];
+  const server = createServer(folder, (line) => log.push(line));
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, port: server.address().port, log,
+                close: () => server.close() });
     });
   });
 }

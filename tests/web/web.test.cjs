@@ -87,10 +87,13 @@ test("the site holds only the page's own files", () => {
     }
   };
   walk(site, "");
+  // The page's files and the WebAssembly each beside its .br and .gz, for the server.
+  const compressed = ["icon.svg", "index.html", "page.js", "runner.js", "stackel.js", "stackel.wasm", "style.css"]
+    .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
   assert.deepEqual(listing.sort(), [
-    "assets.gz", "icon.svg", "index.html", "licences/fonts-dejavu-core.txt", "licences/fonts-liberation.txt",
-    "page.js", "runner.js", "stackel.js", "stackel.wasm.gz", "style.css",
-  ]);
+    "assets.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",
+    "licences/fonts-liberation.txt",
+  ].sort());
 });
 
 test("the page loads with no console error, everything from its own origin, and waits behind its cover", async () => {

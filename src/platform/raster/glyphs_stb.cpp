@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/failure.h"
 #include "platform/raster/glyph_source.h"
@@ -30,7 +30,10 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 // The faces the desktop finds for the program's names: a name, and the files of its regular
 // and bold faces. Names not listed get the desktop's default face when bold (the only way
 // the program asks for them) and Liberation Sans otherwise, so that the page need not carry
-// DejaVu Sans in two weights.
+// DejaVu Sans in two weights. The page carries the faces subset to printable ASCII, the
+// Liberation ones renamed Stackel Sans as their licence asks of a modified version
+// (web/subset-fonts.py); it carries no regular face, which the program never draws (every
+// text is bold by the time one asks for Arial), so asking for one fails as a missing font.
 struct FaceFiles {
   const char* name;
   const char* regular;
@@ -38,11 +41,11 @@ struct FaceFiles {
 };
 constexpr FaceFiles kFaces[] = {
     // Impact stands as one heavy, narrow weight (see the desktop's substitute table).
-    {"Impact", "LiberationSansNarrow-Bold.ttf", "LiberationSansNarrow-Bold.ttf"},
-    {"Arial", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"},
-    {"Liberation Sans", "LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"},
+    {"Impact", "StackelSansNarrow-Bold.ttf", "StackelSansNarrow-Bold.ttf"},
+    {"Arial", "StackelSans-Regular.ttf", "StackelSans-Bold.ttf"},
+    {"Liberation Sans", "StackelSans-Regular.ttf", "StackelSans-Bold.ttf"},
 };
-constexpr FaceFiles kDefaultFace = {"", "LiberationSans-Regular.ttf", "DejaVuSans-Bold.ttf"};
+constexpr FaceFiles kDefaultFace = {"", "StackelSans-Regular.ttf", "DejaVuSans-Bold.ttf"};
 
 struct OpenFace {
   std::vector<unsigned char> data;
@@ -53,6 +56,18 @@ struct OpenFace {
 
 std::int16_t ReadInt16(const unsigned char* at) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>((at[0] << 8) | at[1]));
+}
+
+// The rest of the stream's bytes in one read (a byte iterator costs a call a byte); empty if
+// they cannot be read.
+std::vector<unsigned char> WholeFile(std::ifstream& in) {
+  const std::streamoff start = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) - start : 0;
+  std::vector<unsigned char> data(size > 0 ? static_cast<std::size_t>(size) : 0);
+  in.seekg(start);
+  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) data.clear();
+  return data;
 }
 
 // Decodes UTF-8 into code points; a malformed byte stands for itself.
@@ -171,7 +186,7 @@ class StbGlyphs : public GlyphSource {
     OpenFace face;
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Failure("text: cannot open " + file + ": " + std::strerror(errno));
-    face.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    face.data = WholeFile(in);
     // stb_truetype reads the file's offset table, its first 12 bytes, unchecked: a shorter
     // file is refused before it is looked at.
     constexpr std::size_t kOffsetTableSize = 12;

@@ -1,0 +1,100 @@
+// A small static server for the built site, on the loopback address only: files only (no
+// folder listings; "/" is index.html), each sent precompressed when the browser accepts it
+// (FILE.br or FILE.gz beside FILE, with Content-Encoding), and one log line a request, a
+// malformed one included. Used by scripts/run-web.sh and the browser tests.
+// Usage: node web/serve.cjs SITE_DIR [PORT]   (default 8640; 0 takes a free port)
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+
+const kTypes = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8",
+  ".svg": "image/svg+xml", ".txt": "text/plain; charset=utf-8", ".wasm": "application/wasm", ".gz": "application/gzip",
+};
+// The encodings a file may have beside it, best first.
+const kEncodings = [["br", ".br"], ["gzip", ".gz"]];
+
+// The path a request names, decoded, or null when it is malformed (not a path from the
+// root, a broken %-escape, a NUL or a backslash).
+function requestedName(urlPath) {
+  try {
+    const name = decodeURIComponent(urlPath);
+    return name.startsWith("/") && !name.includes("\0") && !name.includes("\\") ? name : null;
+  } catch {
+    return null;
+  }
+}
+
+// The regular file inside `root` that the name gives, or null.
+function fileFor(root, name) {
+  if (name.split("/").includes("..")) return null;
+  const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
+  try {
+    const real = fs.realpathSync(file);
+    return (real === root || real.startsWith(root + path.sep)) && fs.statSync(real).isFile() ? real : null;
+  } catch {
+    return null;
+  }
+}
+
+// A server of the folder; log(line) gets one line a request.
+function createServer(siteDir, log = (line) => process.stdout.write(line + "\n")) {
+  const root = fs.realpathSync(siteDir);
+  const server = http.createServer((request, response) => {
+    const finish = (status, headers = {}, body = null) => {
+      response.writeHead(status, headers);
+      if (body && request.method !== "HEAD") {
+        body.pipe(response);
+      } else {
+        response.end();
+      }
+      log(`${request.socket.remoteAddress} "${request.method} ${JSON.stringify(request.url).slice(1, -1)}" ${status}`);
+    };
+    if (request.method !== "GET" && request.method !== "HEAD") return finish(405, { Allow: "GET, HEAD" });
+    const name = requestedName(request.url.split("?")[0]);
+    if (name === null) return finish(400);
+    const file = fileFor(root, name);
+    if (!file) return finish(404);
+    const accepted = String(request.headers["accept-encoding"] || "").split(",").map((e) => e.trim().split(";")[0]);
+    const headers = { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
+                      "X-Content-Type-Options": "nosniff" };
+    let sent = file;
+    if (path.extname(file) !== ".gz" && path.extname(file) !== ".br") {
+      headers.Vary = "Accept-Encoding";
+      for (const [encoding, suffix] of kEncodings) {
+        if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
+          sent = file + suffix;
+          headers["Content-Encoding"] = encoding;
+          break;
+        }
+      }
+    }
+    headers["Content-Length"] = fs.statSync(sent).size;
+    return finish(200, headers, fs.createReadStream(sent));
+  });
+  // A request that is not HTTP: one line, a 400, the connection closed.
+  server.on("clientError", (error, socket) => {
+    log(`${socket.remoteAddress} malformed request (${error.code || error.message}) 400`);
+    if (socket.writable) socket.end("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+  });
+  return server;
+}
+
+if (require.main === module) {
+  const [site, port = "8640"] = process.argv.slice(2);
+  if (!site || !fs.existsSync(site)) {
+    process.stderr.write("usage: node web/serve.cjs SITE_DIR [PORT]\n");
+    process.exit(2);
+  }
+  const server = createServer(site);
+  server.on("error", (error) => {
+    process.stderr.write(`serve.cjs: ${error.message}\n`);
+    process.exit(1);
+  });
+  server.listen(Number(port), "127.0.0.1", () => {
+    process.stdout.write(`Serving ${site} at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)\n`);
+  });
+}
+
+module.exports = { createServer };
