@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/prepare-browser.sh >/dev/null
-node tests/web/measure.cjs
+node tests/web/measure.cjs "$@"

@@ -134,7 +134,8 @@
       throw new Error(`${url}: ${error.message}`);
     }
   }
-  const loaded = Promise.all([compileProgram("stackel.wasm"), readPack("assets.gz")]);
+  const compiled = compileProgram("stackel.wasm");
+  const unpacked = readPack("assets.gz");
 
   // --- The picture: 640 x 480, scaled by the largest whole factor of device pixels that
   // fits (fitted down on a smaller screen), centred on black.
@@ -263,12 +264,9 @@
   }
 
   // --- A run: a fresh instance of the module, its files unpacked, main called with the options.
-  async function run() {
-    const [program, files] = await loaded;
-    input.length = 0;
-    page.flips = 0;
-    page.shownFlip = 0;
-    page.exitCode = null;
+  // The instance is made while the pack is still being decoded.
+  async function newModule() {
+    const program = await compiled;
     const module = await createStackel({
       noInitialRun: true,
       instantiateWasm: (imports, receive) => {
@@ -287,8 +285,21 @@
         stopSound,
       },
     });
-    stackelWriteFiles(module.FS, files);
+    stackelWriteFiles(module.FS, await unpacked);
     module.FS.mkdir("/out");
+    return module;
+  }
+  // The first run's instance is made before the cover is offered, so that its click starts main.
+  let prepared = newModule();
+
+  async function run() {
+    const next = prepared;
+    prepared = null;
+    input.length = 0;
+    page.flips = 0;
+    page.shownFlip = 0;
+    page.exitCode = null;
+    const module = await (next || newModule());
     page.readFile = (path) => module.FS.readFile(path);
     setState("running", headless ? "Running headless…" : "Running");
     page.mainMs = performance.now();
@@ -331,7 +342,7 @@
   cover.addEventListener("click", start);
   document.getElementById("again").addEventListener("click", start);
 
-  loaded.then(() => {
+  prepared.then(() => {
     if (headless) {
       start();
       return;

@@ -5,7 +5,6 @@
 "use strict";
 const fs = require("fs");
 const os = require("os");
-const path = require("path");
 const { site, serveSite, launch, runNative, runNode } = require("./site.cjs");
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -66,37 +65,81 @@ async function frameCosts(server, browser, repetitions) {
   return { native: perFrame(costs.native), node: perFrame(costs.node), page: perFrame(costs.page) };
 }
 
+// A page with nothing but a canvas, which puts its first 640 x 480 picture at its first
+// refresh: the least any page's first frame can take here. It is served from the test's
+// route, so its figure holds no transfer to speak of.
+const kBarePage = `<!doctype html><canvas id="c" width="640" height="480"></canvas><script>
+requestAnimationFrame(() => {
+  const context = document.getElementById("c").getContext("2d", { alpha: false });
+  const image = new ImageData(640, 480);
+  for (let i = 0; i < image.data.length; ++i) image.data[i] = i & 255;
+  context.putImageData(image, 0, 0);
+  window.firstFrameMs = performance.now();
+});
+</script>`;
+
+// Transfer by part and the first frame: five visitors' loads of the site, each the cover
+// clicked as soon as it is ready, and five of the bare canvas page, in the same run; the
+// times from navigation, medians of five.
+async function loadFigures(server, browser) {
+  const loads = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const sent = {};
+    page.on("response", (response) => {
+      const name = new URL(response.url()).pathname.slice(1) || "index.html";
+      sent[name] = Number(response.headers()["content-length"] || 0);
+    });
+    await page.goto(server.url);
+    await page.waitForFunction(() => ["ready", "failed"].includes(window.stackelPage.state));
+    const readyMs = await page.evaluate(() => performance.now());
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null);
+    loads.push({ sent, readyMs, firstFrameMs: await page.evaluate(() => window.stackelPage.firstFrameMs) });
+    await context.close();
+  }
+  const bare = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.route("**/bare.html", (route) => route.fulfill({ contentType: "text/html", body: kBarePage }));
+    await page.goto(server.url + "bare.html");
+    await page.waitForFunction(() => window.firstFrameMs !== undefined);
+    bare.push(await page.evaluate(() => window.firstFrameMs));
+    await context.close();
+  }
+  const { sent } = loads[0];
+  const total = Object.values(sent).reduce((sum, n) => sum + n, 0);
+  const packs = ["assets.gz", "stackel.wasm", "stackel.wasm.gz"];
+  const pageFiles = Object.entries(sent).filter(([name]) => !packs.includes(name)).reduce((sum, [, n]) => sum + n, 0);
+  console.log(`transfer: ${total} bytes: the page's files ${pageFiles}, ` +
+              Object.entries(sent).filter(([name]) => packs.includes(name)).map(([name, n]) => `${name} ${n}`).join(", "));
+  console.log(`  by file: ${Object.entries(sent).map(([name, n]) => `${name} ${n}`).join(", ")}`);
+  console.log(`navigation to the cover ready: ${median(loads.map((l) => l.readyMs)).toFixed(0)} ms; ` +
+              `to the first title-screen frame with the cover clicked at once: ` +
+              `${median(loads.map((l) => l.firstFrameMs)).toFixed(0)} ms; the bare canvas page's first frame: ` +
+              `${median(bare).toFixed(0)} ms (medians of 5)`);
+}
+
 async function main() {
+  // measure-web.sh load [SITE_DIR]: the transfer and the first frame alone, of the built site
+  // or of another (an older build's, to compare).
+  if (process.argv[2] === "load") {
+    const server = await serveSite(process.argv[3] || site);
+    const browser = await launch();
+    try {
+      await loadFigures(server, browser);
+    } finally {
+      await browser.close();
+      server.close();
+    }
+    return;
+  }
   const server = await serveSite();
   const browser = await launch();
   try {
-    // Transfer and first frame: a visitor's load, the cover clicked as soon as it can be.
-    const loads = [];
-    for (let i = 0; i < 5; ++i) {
-      const context = await browser.newContext();
-      const page = await context.newPage();
-      let bytes = 0;
-      page.on("response", (response) => {
-        bytes += Number(response.headers()["content-length"] || 0);
-      });
-      await page.goto(server.url);
-      await page.waitForFunction(() => window.stackelPage.state === "ready");
-      const readyMs = await page.evaluate(() => performance.now());
-      await page.click("#cover");
-      await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null);
-      loads.push({ bytes, readyMs, firstFrameMs: await page.evaluate(() => window.stackelPage.firstFrameMs) });
-      await context.close();
-    }
-    const raw = ["index.html", "page.js", "runner.js", "style.css", "icon.svg", "stackel.js"]
-      .reduce((sum, name) => sum + fs.statSync(path.join(site, name)).size, 0);
-    const unpacked = fs.readdirSync(path.join(site, "../wasm")).includes("stackel.wasm")
-      ? fs.statSync(path.join(site, "../wasm/stackel.wasm")).size : 0;
-    console.log(`transfer: ${loads[0].bytes} bytes (the page's files ${raw}, stackel.wasm.gz ` +
-                `${fs.statSync(path.join(site, "stackel.wasm.gz")).size} of ${unpacked}, assets.gz ` +
-                `${fs.statSync(path.join(site, "assets.gz")).size})`);
-    console.log(`navigation to the cover ready: ${median(loads.map((l) => l.readyMs)).toFixed(0)} ms; ` +
-                `to the first title-screen frame with the cover clicked at once: ` +
-                `${median(loads.map((l) => l.firstFrameMs)).toFixed(0)} ms (medians of 5)`);
+    await loadFigures(server, browser);
 
     // CPU share at 60 Hz: the title screen from 5 s to 15 s, the scene from 25 s to 35 s.
     const context = await browser.newContext();
