@@ -29,7 +29,7 @@ function picture(bytes, width, height) {
     if (end < 0 || !header.includes(`WIDTH ${width}\n`) || !header.includes(`HEIGHT ${height}\n`)) {
       throw new Error("a picture does not decode to its size");
     }
-    return pam.subarray(end + "ENDHDR\n".length);
+    return new Uint8Array(pam.subarray(end + "ENDHDR\n".length));  // a copy of its own, aligned for words
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

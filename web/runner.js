@@ -91,18 +91,22 @@ function stackelParsePack(bytes) {
 
 // A 24-bit bottom-up BMP: the header as generated, then columns left..left+width-1 of the
 // RGBA sheet (sheetWidth pixels a row), last row first, as blue, green, red, padded with zeros.
+// Each pixel is read as one little-endian word (red in its low byte), as every browser lays
+// them out.
 function stackelBmp(head, rgba, sheetWidth, left, width) {
   const height = rgba.length / 4 / sheetWidth;
   const stride = stackelBmpStride(width);
   const out = new Uint8Array(head.length + stride * height);
   out.set(head);
+  const pixels = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
   for (let row = 0; row < height; ++row) {
-    let from = ((height - 1 - row) * sheetWidth + left) * 4;
+    let from = (height - 1 - row) * sheetWidth + left;
     let to = head.length + row * stride;
-    for (let x = 0; x < width; ++x, from += 4, to += 3) {
-      out[to] = rgba[from + 2];
-      out[to + 1] = rgba[from + 1];
-      out[to + 2] = rgba[from];
+    for (const end = from + width; from < end; ++from, to += 3) {
+      const pixel = pixels[from];
+      out[to] = pixel >>> 16;
+      out[to + 1] = pixel >>> 8;
+      out[to + 2] = pixel;
     }
   }
   return out;
