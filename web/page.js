@@ -111,19 +111,30 @@
       bitmap.close();
       return context.getImageData(0, 0, width, height).data;
     },
-    // At the sound's own rate, so that nothing is resampled; the browser gives 16-bit samples
-    // as s / 32768 below zero and s / 32767 above.
+    // At the sound's own rate, so that nothing is resampled. Browsers give a 16-bit sample s
+    // as s / 32768, or (Chromium) a positive one as s / 32767: the scale that makes the
+    // positive samples whole is the one this browser used.
     async sound(bytes, samples, channels, rate) {
       const context = new OfflineAudioContext(channels, Math.max(samples, 1), rate);
       const buffer = await context.decodeAudioData(bytes.slice().buffer);
       if (buffer.numberOfChannels !== channels || buffer.length !== samples || buffer.sampleRate !== rate) {
         throw new StackelPackError("a sound does not decode to its length");
       }
-      const out = new Int16Array(samples * channels);
-      for (let c = 0; c < channels; ++c) {
-        const data = buffer.getChannelData(c);
-        for (let i = 0; i < samples; ++i) out[i * channels + c] = Math.round(data[i] * (data[i] < 0 ? 32768 : 32767));
+      const data = Array.from({ length: channels }, (_, c) => buffer.getChannelData(c));
+      let miss32767 = 0;
+      let miss32768 = 0;
+      for (const channel of data) {
+        for (const f of channel) {
+          if (f <= 0) continue;
+          miss32767 = Math.max(miss32767, Math.abs(f * 32767 - Math.round(f * 32767)));
+          miss32768 = Math.max(miss32768, Math.abs(f * 32768 - Math.round(f * 32768)));
+        }
       }
+      const positive = miss32768 <= miss32767 ? 32768 : 32767;
+      const out = new Int16Array(samples * channels);
+      data.forEach((channel, c) => {
+        for (let i = 0; i < samples; ++i) out[i * channels + c] = Math.round(channel[i] * (channel[i] < 0 ? 32768 : positive));
+      });
       return out;
     },
   };
