@@ -50,11 +50,16 @@ function stackelParsePack(bytes) {
   const parts = manifest.parts.map((part) => {
     if (!part || !whole(part.size, bytes.length - at)) fail("a part's size runs past its end");
     const files = [];
-    const file = (name, size) => {
-      if (typeof name !== "string" || !kPackNamePattern.test(name) || names.has(name)) fail(`a bad file name ${JSON.stringify(name)}`);
-      names.add(name);
+    const claim = (size) => {
       unpacked += size;
       if (unpacked > stackelPackLimits.unpacked) fail(`its files come to more than ${stackelPackLimits.unpacked} bytes`);
+    };
+    const file = (name, size) => {
+      if (typeof name !== "string" || !kPackNamePattern.test(name) || names.has(name)) {
+        fail(`a bad file name ${JSON.stringify(String(name).slice(0, 60))}`);
+      }
+      names.add(name);
+      claim(size);
       files.push([name, size]);
     };
     if (part.kind === "file") {
@@ -64,7 +69,7 @@ function stackelParsePack(bytes) {
           part.width === 0 || part.height === 0 || !Array.isArray(part.pictures)) {
         fail("a picture's size is out of bounds");
       }
-      unpacked += part.width * part.height * 4;  // the decoded sheet, held while it is cut
+      claim(part.width * part.height * 4);  // the decoded sheet, held while it is cut
       for (const picture of part.pictures) {
         if (!picture || !stackelIsHead(picture.head) || !whole(picture.left, part.width) ||
             !whole(picture.width, part.width - picture.left) || picture.width === 0) {

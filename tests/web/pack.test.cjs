@@ -120,6 +120,16 @@ const kDamagedPacks = [
     Object.assign(manifest.parts.find((p) => p.kind === "webp"), { width: 16383, height: 16383 });
     return closePack(manifest, rest);
   }, says: /more than 67108864 bytes/ },
+  { name: "a sheet of no pictures and 16383 x 16383 pixels", pack: (gz) => {
+    const { manifest, rest } = openPack(gz);
+    Object.assign(manifest.parts.find((p) => p.kind === "webp"), { width: 16383, height: 16383, pictures: [] });
+    return closePack(manifest, rest);
+  }, says: /more than 67108864 bytes/ },
+  { name: "a file name out of the pack's folder", pack: (gz) => {
+    const { manifest, rest } = openPack(gz);
+    manifest.parts.find((p) => p.kind === "file").name = "../etc/passwd";
+    return closePack(manifest, rest);
+  }, says: /a bad file name/ },
   { name: "a picture that does not decode", pack: (gz) => {
     const { manifest, rest } = openPack(gz);
     const copy = Buffer.from(rest);
