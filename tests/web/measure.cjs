@@ -78,27 +78,40 @@ requestAnimationFrame(() => {
 });
 </script>`;
 
-// Transfer by part and the first frame: five visitors' loads of the site, each the cover
-// clicked as soon as it is ready, and five of the bare canvas page, in the same run; the
-// times from navigation, medians of five.
+// One visitor's load of the site, the cover clicked as soon as it is ready, optionally over a
+// network of the given megabits a second (Chromium's throttling, 20 ms of latency): what
+// each file sent and the times from navigation.
+async function siteLoad(server, browser, megabits) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  if (megabits) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.emulateNetworkConditions",
+                   { offline: false, latency: 20, downloadThroughput: (megabits * 1e6) / 8, uploadThroughput: 1e6 });
+  }
+  const sent = {};
+  page.on("response", (response) => {
+    const name = new URL(response.url()).pathname.slice(1) || "index.html";
+    sent[name] = Number(response.headers()["content-length"] || 0);
+  });
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.stackelPage.state === "ready", null, { timeout: 60000 });
+  const readyMs = await page.evaluate(() => performance.now());
+  await page.click("#cover");
+  await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null);
+  const firstFrameMs = await page.evaluate(() => window.stackelPage.firstFrameMs);
+  await context.close();
+  return { sent, readyMs, firstFrameMs };
+}
+
+// Transfer by part and the first frame: five visitors' loads of the site and five of the bare
+// canvas page, in the same run, and five of the site over a 20 Mbit/s network; the times from
+// navigation, medians of five.
 async function loadFigures(server, browser) {
   const loads = [];
-  for (let i = 0; i < 5; ++i) {
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    const sent = {};
-    page.on("response", (response) => {
-      const name = new URL(response.url()).pathname.slice(1) || "index.html";
-      sent[name] = Number(response.headers()["content-length"] || 0);
-    });
-    await page.goto(server.url);
-    await page.waitForFunction(() => ["ready", "failed"].includes(window.stackelPage.state));
-    const readyMs = await page.evaluate(() => performance.now());
-    await page.click("#cover");
-    await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null);
-    loads.push({ sent, readyMs, firstFrameMs: await page.evaluate(() => window.stackelPage.firstFrameMs) });
-    await context.close();
-  }
+  for (let i = 0; i < 5; ++i) loads.push(await siteLoad(server, browser));
+  const slow = [];
+  for (let i = 0; i < 5; ++i) slow.push(await siteLoad(server, browser, 20));
   const bare = [];
   for (let i = 0; i < 5; ++i) {
     const context = await browser.newContext();
@@ -120,6 +133,8 @@ async function loadFigures(server, browser) {
               `to the first title-screen frame with the cover clicked at once: ` +
               `${median(loads.map((l) => l.firstFrameMs)).toFixed(0)} ms; the bare canvas page's first frame: ` +
               `${median(bare).toFixed(0)} ms (medians of 5)`);
+  console.log(`over 20 Mbit/s: the cover ready ${median(slow.map((l) => l.readyMs)).toFixed(0)} ms, ` +
+              `the first title-screen frame ${median(slow.map((l) => l.firstFrameMs)).toFixed(0)} ms (medians of 5)`);
 }
 
 async function main() {
