@@ -17,19 +17,32 @@ function decode(program, args, input, expected) {
   }
 }
 
-// RGBA bytes of a lossless WebP, as a PAM on standard output (dwebp reads files only).
+// RGBA bytes of a lossless WebP, through a PAM file (dwebp reads and writes files), read past
+// its header straight into one buffer of their size.
 function picture(bytes, width, height) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-webp-"));
   try {
     const input = path.join(dir, "in.webp");
+    const output = path.join(dir, "out.pam");
     fs.writeFileSync(input, bytes);
-    const pam = decode("dwebp", ["-quiet", "-pam", input, "-o", "-"], null, width * height * 4 + 256);
-    const end = pam.indexOf("ENDHDR\n");
-    const header = pam.subarray(0, Math.max(end, 0)).toString("latin1");
-    if (end < 0 || !header.includes(`WIDTH ${width}\n`) || !header.includes(`HEIGHT ${height}\n`)) {
-      throw new Error("a picture does not decode to its size");
+    decode("dwebp", ["-quiet", "-pam", input, "-o", output], null, 1024);
+    const rgba = new Uint8Array(width * height * 4);
+    const fd = fs.openSync(output, "r");
+    try {
+      const head = Buffer.alloc(256);
+      const headLength = fs.readSync(fd, head, 0, head.length, 0);
+      const text = head.subarray(0, headLength).toString("latin1");
+      const end = text.indexOf("ENDHDR\n");
+      const size = fs.fstatSync(fd).size;
+      if (end < 0 || !text.startsWith(`P7\nWIDTH ${width}\nHEIGHT ${height}\nDEPTH 4\n`) ||
+          size !== end + "ENDHDR\n".length + rgba.length) {
+        throw new Error("a picture does not decode to its size");
+      }
+      fs.readSync(fd, rgba, 0, rgba.length, end + "ENDHDR\n".length);
+    } finally {
+      fs.closeSync(fd);
     }
-    return new Uint8Array(pam.subarray(end + "ENDHDR\n".length));  // a copy of its own, aligned for words
+    return rgba;
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -42,4 +55,5 @@ function sound(bytes, samples, channels) {
   return new Int16Array(raw.buffer.slice(raw.byteOffset, raw.byteOffset + (raw.length & ~1)));
 }
 
-module.exports = { picture, sound };
+// Each decoder runs to its end before the next: one part's pixels at a time in memory.
+module.exports = { picture, sound, oneAtATime: true };

@@ -25,6 +25,31 @@ const stackelIsHead = (head) =>
 // The bytes of one row of a 24-bit bottom-up BMP, padded to four bytes.
 const stackelBmpStride = (width) => (width * 3 + 3) & ~3;
 
+const stackelAscii = (bytes, from, to) => String.fromCharCode(...bytes.subarray(from, to));
+
+// The size a lossless WebP's own header gives (what its decoder allocates), or null.
+function stackelWebpSize(bytes) {
+  if (bytes.length < 25 || stackelAscii(bytes, 0, 4) !== "RIFF" || stackelAscii(bytes, 8, 16) !== "WEBPVP8L" ||
+      bytes[20] !== 0x2f) {
+    return null;
+  }
+  const bits = bytes[21] | (bytes[22] << 8) | (bytes[23] << 16) | (bytes[24] << 24);
+  return { width: (bits & 0x3fff) + 1, height: ((bits >>> 14) & 0x3fff) + 1 };
+}
+
+// What a FLAC stream's STREAMINFO says: { rate, channels, bits, samples }, or null.
+function stackelFlacInfo(bytes) {
+  if (bytes.length < 42 || stackelAscii(bytes, 0, 4) !== "fLaC" || (bytes[4] & 0x7f) !== 0) return null;
+  const at = 8 + 10;  // past the block's header and the block and frame sizes
+  return {
+    rate: (bytes[at] << 12) | (bytes[at + 1] << 4) | (bytes[at + 2] >> 4),
+    channels: ((bytes[at + 2] >> 1) & 7) + 1,
+    bits: (((bytes[at + 2] & 1) << 4) | (bytes[at + 3] >> 4)) + 1,
+    samples: (bytes[at + 3] & 0xf) * 2 ** 32 + ((bytes[at + 4] << 24) >>> 0) + (bytes[at + 5] << 16) +
+             (bytes[at + 6] << 8) + bytes[at + 7],
+  };
+}
+
 // Checks the un-gzipped pack against its manifest and the limits; gives its parts, each with
 // its bytes and the files it makes: [{ kind, bytes, ...the manifest's fields, files: [[name, size]] }].
 function stackelParsePack(bytes) {
@@ -87,6 +112,19 @@ function stackelParsePack(bytes) {
       fail(`a part of unknown kind ${JSON.stringify(part.kind)}`);
     }
     const result = { ...part, bytes: bytes.subarray(at, at + part.size), files };
+    // A part's own header must say what the manifest says, so that its decoder allocates no
+    // more than was counted.
+    if (part.kind === "webp") {
+      const size = stackelWebpSize(result.bytes);
+      if (!size || size.width !== part.width || size.height !== part.height) fail("a picture's WebP is not of its size");
+    }
+    if (part.kind === "flac") {
+      const info = stackelFlacInfo(result.bytes);
+      if (!info || info.rate !== part.rate || info.channels !== part.channels || info.bits !== 16 ||
+          info.samples !== part.samples) {
+        fail(`${part.name}'s FLAC is not of its length`);
+      }
+    }
     at += part.size;
     return result;
   });
@@ -130,8 +168,10 @@ function stackelWav(head, samples) {
 //   decoders.picture(webpBytes, width, height) -> RGBA bytes, width * height * 4 of them
 //   decoders.sound(flacBytes, samples, channels, rate) -> Int16Array of samples * channels, interleaved
 // Resolves to [[name, bytes]] in the pack's order; a decoder's wrong size is the pack's damage.
+// The parts are decoded at the same time, or one after the other (each decoded picture let go
+// before the next is made) when decoders.oneAtATime is set.
 async function stackelDecodePack(parts, decoders) {
-  const decoded = await Promise.all(parts.map(async (part) => {
+  const decodePart = async (part) => {
     if (part.kind === "file") return [[part.name, part.bytes]];
     if (part.kind === "webp") {
       const rgba = await decoders.picture(part.bytes, part.width, part.height);
@@ -141,11 +181,16 @@ async function stackelDecodePack(parts, decoders) {
     const samples = await decoders.sound(part.bytes, part.samples, part.channels, part.rate);
     if (samples.length !== part.samples * part.channels) throw new StackelPackError(`${part.name} does not decode to its length`);
     return [[part.name, stackelWav(Uint8Array.from(part.head), samples)]];
-  }));
-  return decoded.flat();
+  };
+  if (!decoders.oneAtATime) return (await Promise.all(parts.map(decodePart))).flat();
+  const files = [];
+  for (const part of parts) files.push(...(await decodePart(part)));
+  return files;
 }
 
-// Each name is a path below the root; its folders are made as needed.
+// Each name is a path below the root; its folders are made as needed. The file system takes
+// the bytes as they are, without a copy: the program only reads them, and every run (each
+// its own module) may share them.
 function stackelWriteFiles(FS, files) {
   for (const [name, bytes] of files) {
     const parts = name.split("/");
@@ -154,7 +199,7 @@ function stackelWriteFiles(FS, files) {
       dir += "/" + part;
       if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
     }
-    FS.writeFile("/" + name, bytes);
+    FS.writeFile("/" + name, bytes, { canOwn: true });
   }
   return files.map(([name]) => name);
 }

@@ -125,6 +125,16 @@ const kDamagedPacks = [
     Object.assign(manifest.parts.find((p) => p.kind === "webp"), { width: 16383, height: 16383, pictures: [] });
     return closePack(manifest, rest);
   }, says: /more than 67108864 bytes/ },
+  { name: "a sheet one row shorter than its WebP", pack: (gz) => {
+    const { manifest, rest } = openPack(gz);
+    manifest.parts.find((p) => p.kind === "webp").height -= 1;
+    return closePack(manifest, rest);
+  }, says: /WebP is not of its size/ },
+  { name: "a sound one sample longer than its FLAC", pack: (gz) => {
+    const { manifest, rest } = openPack(gz);
+    manifest.parts.find((p) => p.kind === "flac").samples += 1;
+    return closePack(manifest, rest);
+  }, says: /FLAC is not of its length/ },
   { name: "a file name out of the pack's folder", pack: (gz) => {
     const { manifest, rest } = openPack(gz);
     manifest.parts.find((p) => p.kind === "file").name = "../etc/passwd";
