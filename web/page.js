@@ -311,6 +311,7 @@
     page.shownFlip = 0;
     page.exitCode = null;
     const module = await (next || newModule());
+    cover.hidden = true;
     page.readFile = (path) => module.FS.readFile(path);
     setState("running", headless ? "Running headless…" : "Running");
     page.mainMs = performance.now();
@@ -338,7 +339,8 @@
   // --- The start cover: its click starts the sound (browsers allow it only after a user
   // gesture) and the program; the click itself does not reach the program.
   function start() {
-    cover.hidden = true;
+    cover.disabled = true;
+    if (page.state === "loading") cover.textContent = "Starting…";
     ended.hidden = true;
     if (!audio && !headless) {
       try {
@@ -353,15 +355,19 @@
   cover.addEventListener("click", start);
   document.getElementById("again").addEventListener("click", start);
 
+  // The cover is offered at once: a click while the program and the pack are still loading
+  // starts the demo as soon as they are ready (its sound is already starting meanwhile).
+  if (!headless) {
+    cover.disabled = false;
+    cover.textContent = "Click here, or tap, to start the demo with its sound. " +
+      "Then click her blue bikini bottoms to lower the layer; the space bar ends the demo. " +
+      "X, E, P, N, S and H look inside the frame (H lists them).";
+  }
   prepared.then(() => {
     if (headless) {
       start();
       return;
     }
-    cover.disabled = false;
-    cover.textContent = "Click here, or tap, to start the demo with its sound. " +
-      "Then click her blue bikini bottoms to lower the layer; the space bar ends the demo. " +
-      "X, E, P, N, S and H look inside the frame (H lists them).";
-    setState("ready", "Ready");
+    if (page.state === "loading") setState("ready", "Ready");
   }, fail);
 })();

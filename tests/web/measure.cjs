@@ -78,7 +78,7 @@ requestAnimationFrame(() => {
 });
 </script>`;
 
-// One visitor's load of the site, the cover clicked as soon as it is ready, optionally over a
+// One visitor's load of the site, the cover clicked as soon as it is offered, optionally over a
 // network of the given megabits a second (Chromium's throttling, 20 ms of latency): what
 // each file sent and the times from navigation.
 async function siteLoad(server, browser, megabits) {
@@ -95,13 +95,13 @@ async function siteLoad(server, browser, megabits) {
     sent[name] = Number(response.headers()["content-length"] || 0);
   });
   await page.goto(server.url);
-  await page.waitForFunction(() => window.stackelPage.state === "ready", null, { timeout: 60000 });
-  const readyMs = await page.evaluate(() => performance.now());
+  await page.waitForFunction(() => !document.getElementById("cover").disabled, null, { timeout: 60000 });
+  const offeredMs = await page.evaluate(() => performance.now());
   await page.click("#cover");
-  await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null);
+  await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null, null, { timeout: 60000 });
   const firstFrameMs = await page.evaluate(() => window.stackelPage.firstFrameMs);
   await context.close();
-  return { sent, readyMs, firstFrameMs };
+  return { sent, offeredMs, firstFrameMs };
 }
 
 // Transfer by part and the first frame: five visitors' loads of the site and five of the bare
@@ -129,11 +129,11 @@ async function loadFigures(server, browser) {
   console.log(`transfer: ${total} bytes: the page's files ${pageFiles}, ` +
               Object.entries(sent).filter(([name]) => packs.includes(name)).map(([name, n]) => `${name} ${n}`).join(", "));
   console.log(`  by file: ${Object.entries(sent).map(([name, n]) => `${name} ${n}`).join(", ")}`);
-  console.log(`navigation to the cover ready: ${median(loads.map((l) => l.readyMs)).toFixed(0)} ms; ` +
+  console.log(`navigation to the cover offered: ${median(loads.map((l) => l.offeredMs)).toFixed(0)} ms; ` +
               `to the first title-screen frame with the cover clicked at once: ` +
               `${median(loads.map((l) => l.firstFrameMs)).toFixed(0)} ms; the bare canvas page's first frame: ` +
               `${median(bare).toFixed(0)} ms (medians of 5)`);
-  console.log(`over 20 Mbit/s: the cover ready ${median(slow.map((l) => l.readyMs)).toFixed(0)} ms, ` +
+  console.log(`over 20 Mbit/s: the cover offered ${median(slow.map((l) => l.offeredMs)).toFixed(0)} ms, ` +
               `the first title-screen frame ${median(slow.map((l) => l.firstFrameMs)).toFixed(0)} ms (medians of 5)`);
 }
 

@@ -287,3 +287,31 @@ test("the page transfers at most 800 kB, the WebAssembly and the page's files co
     server.close();
   }
 });
+
+// The cover is offered before the pack has arrived: a click then starts the demo as soon as
+// the pack is unpacked, with the cover saying so meanwhile instead of a blank canvas.
+test("a click on the cover while the pack still loads starts the demo once it is unpacked", async () => {
+  const server = await serveSite();
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  await page.route("**/assets.gz", async (route) => {
+    await held;
+    await route.continue();
+  });
+  try {
+    await page.goto(server.url);
+    await page.click("#cover");
+    assert.match(await page.textContent("#cover"), /Starting/);
+    assert.equal(await page.isVisible("#cover"), true);
+    assert.equal(await page.evaluate(() => window.stackelPage.state), "loading");
+    release();
+    await page.waitForFunction(() => window.stackelPage.flips > 0, null, { timeout: 20000 });
+    assert.equal(await page.isHidden("#cover"), true);
+    assert.equal(await page.evaluate(() => window.stackelPage.state), "running");
+  } finally {
+    await context.close();
+    server.close();
+  }
+});
