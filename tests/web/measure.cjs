@@ -94,8 +94,9 @@ async function siteLoad(server, browser, megabits) {
     const name = new URL(response.url()).pathname.slice(1) || "index.html";
     sent[name] = Number(response.headers()["content-length"] || 0);
   });
-  await page.goto(server.url);
-  await page.waitForFunction(() => !document.getElementById("cover").disabled, null, { timeout: 60000 });
+  // Not waiting for the load event, which the preloads hold back: the cover may be offered first.
+  await page.goto(server.url, { waitUntil: "commit" });
+  await page.waitForFunction(() => !document.getElementById("cover")?.disabled, null, { timeout: 60000 });
   const offeredMs = await page.evaluate(() => performance.now());
   await page.click("#cover");
   await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null, null, { timeout: 60000 });
