@@ -57,21 +57,22 @@ function damagedSite(name, file, bytes) {
   return dir;
 }
 
-// The pack's files by name, and a pack of such files (web/pack.cjs's layout).
+// The pack's parts, each with its bytes, and a pack of such parts (web/pack.cjs's layout: a
+// manifest of the parts, then their bytes); a font is a part of kind "file".
 function unpack(file) {
   const bytes = zlib.gunzipSync(fs.readFileSync(file));
   const length = bytes.readUInt32LE(0);
   let at = 4 + length;
-  return JSON.parse(bytes.subarray(4, at).toString()).map(([name, size]) => {
-    at += size;
-    return { name, bytes: bytes.subarray(at - size, at) };
+  return JSON.parse(bytes.subarray(4, at).toString()).parts.map((part) => {
+    at += part.size;
+    return { ...part, bytes: bytes.subarray(at - part.size, at) };
   });
 }
-function pack(entries) {
-  const manifest = Buffer.from(JSON.stringify(entries.map((e) => [e.name, e.bytes.length])));
+function pack(parts) {
+  const manifest = Buffer.from(JSON.stringify({ parts: parts.map(({ bytes, ...part }) => ({ ...part, size: bytes.length })) }));
   const length = Buffer.alloc(4);
   length.writeUInt32LE(manifest.length);
-  return zlib.gzipSync(Buffer.concat([length, manifest, ...entries.map((e) => e.bytes)]));
+  return zlib.gzipSync(Buffer.concat([length, manifest, ...parts.map((p) => p.bytes)]));
 }
 
 test("a site or command line the runner cannot run: one line, status 1 or 2", () => {
@@ -227,11 +228,11 @@ test("SIGINT, SIGTERM and SIGHUP end a run with status 0 and whole files", async
 // A pack without a font file, or with a cut one, fails the first text drawn with one line.
 test("a missing or cut font file in the pack: one line, status 1", () => {
   const entries = unpack(path.join(site, "assets.gz"));
-  const isFont = (e) => e.name.startsWith("fonts/");
+  const isFont = (e) => e.kind === "file" && e.name.startsWith("fonts/");
   const cases = [
     { what: "no fonts", entries: entries.filter((e) => !isFont(e)),
       line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: No such file or directory\n$/ },
-    { what: "cut fonts", entries: entries.map((e) => (isFont(e) ? { name: e.name, bytes: e.bytes.subarray(0, 5) } : e)),
+    { what: "cut fonts", entries: entries.map((e) => (isFont(e) ? { ...e, bytes: e.bytes.subarray(0, 5) } : e)),
       line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: not a font file\n$/ },
   ];
   for (const c of cases) {
