@@ -356,6 +356,69 @@ TEST_F(DesktopRun, APauseHoldsThePictureAndTheProgramsClockSoNothingJumpsOnResum
   EXPECT_LT(largestStep, 500);
 }
 
+// The flips the trace holds so far, and the tick counter's last reading.
+struct TraceSoFar {
+  int flips = 0;
+  long long lastTick = -1;
+};
+TraceSoFar ReadSoFar(const fs::path& trace) {
+  TraceSoFar read;
+  std::istringstream lines(ReadFile(trace));
+  const std::string tick = "{\"op\":\"GetTickCount\",\"value\":";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("{\"op\":\"Flip\"", 0) == 0) ++read.flips;
+    if (line.rfind(tick, 0) == 0) read.lastTick = std::stoll(line.substr(tick.size()));
+  }
+  return read;
+}
+
+TEST_F(DesktopRun, AStepLetsOneFlipThroughAndSlowMotionRunsTheProgramAtAQuarter) {
+  fs::path trace = work_ / "step.jsonl";
+  pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
+  ASSERT_GT(run, 0);
+  // In the scene, whose loop reads the tick counter at every frame.
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
+  Tool({"xdotool", "key", "p"});
+  std::this_thread::sleep_for(400ms);
+  const int held = ReadSoFar(trace).flips;
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(ReadSoFar(trace).flips, held) << "a flip went through while paused";
+  for (int step = 1; step <= 2; ++step) {
+    Tool({"xdotool", "key", "n"});
+    EXPECT_TRUE(WaitUntil([&] { return ReadSoFar(trace).flips >= held + step; }, 5s)) << "step " << step;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ReadSoFar(trace).flips, held + step) << "step " << step << " let more than one flip through";
+  }
+  // Resumed, then slowed: flips come at a quarter of the rate and the program's clock runs at
+  // a quarter of the real one.
+  Tool({"xdotool", "key", "p"});
+  std::this_thread::sleep_for(300ms);
+  auto rate = [&](const std::chrono::milliseconds over, double& ticksPerMs) {
+    const TraceSoFar before = ReadSoFar(trace);
+    const auto from = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(over);
+    const TraceSoFar after = ReadSoFar(trace);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+    ticksPerMs = static_cast<double>(after.lastTick - before.lastTick) / ms;
+    return (after.flips - before.flips) / ms;
+  };
+  double normalTicks = 0, slowTicks = 0;
+  const double normal = rate(800ms, normalTicks);
+  Tool({"xdotool", "key", "s"});
+  std::this_thread::sleep_for(300ms);
+  const double slow = rate(800ms, slowTicks);
+  EXPECT_GT(normal, 0.0);
+  EXPECT_LT(slow, normal * 0.4) << "flips a ms: " << normal << " running, " << slow << " slowed";
+  EXPECT_GT(slow, normal * 0.1) << "flips a ms: " << normal << " running, " << slow << " slowed";
+  EXPECT_GT(normalTicks, 0.8);
+  EXPECT_LT(slowTicks, 0.4) << "program ms a real ms while slowed";
+  EXPECT_GT(slowTicks, 0.1) << "program ms a real ms while slowed";
+  kill(run, SIGTERM);
+  EXPECT_EQ(WaitExit(run, 5s), 0);
+}
+
 TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {
   fs::path trace = work_ / "sigterm.jsonl";
   // At 60 Hz the title screen lasts twenty seconds.

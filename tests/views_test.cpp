@@ -266,14 +266,13 @@ struct HeadlessRun {
   testing::TempDir folder;
   std::string dir = folder.path.string();
   int status = -1;
-  HeadlessRun(const std::string& keys, const std::string& screenshots) {
+  // A run of seed 1 to kFrames with the given clicks and keys, a trace, the sound and a
+  // screenshot of each flip named.
+  HeadlessRun(const std::string& input, const std::vector<int>& screenshots) {
     std::string command = std::string(STACKEL_EXECUTABLE) + " --headless --seed 1 --frames " +
                           std::to_string(kFrames) + " --trace " + dir + "/trace.jsonl --audio-out " + dir +
-                          "/sound.wav" + kClicks + keys;
-    for (int flip : {1401, 1402, 1403, 1500, 1700}) {
-      if (screenshots.find(std::to_string(flip)) == std::string::npos) continue;
-      command += " --screenshot " + std::to_string(flip) + ":" + Shot(flip);
-    }
+                          "/sound.wav" + input;
+    for (int flip : screenshots) command += " --screenshot " + std::to_string(flip) + ":" + Shot(flip);
     status = std::system(command.c_str());
   }
   std::string Shot(int flip) const { return dir + "/" + std::to_string(flip) + ".png"; }
@@ -298,8 +297,8 @@ TEST(ViewsRun, TheTraceAndTheSoundAreTheSameWithTheViewsToggledAndPaused) {
   const std::string keys = Key(1300, 'x') + Key(1400, 'p') + Key(1400, 'e') + Key(1400, 'n') +
                            Key(1400, 'h') + Key(1400, 'n') + Key(1400, 'H') + Key(1400, 'p') +
                            Key(1450, 's') + Key(1550, 'S') + Key(1650, 'e') + Key(1650, 'X') + Key(1651, 'X');
-  const HeadlessRun viewed(keys, "1500 1700");
-  const HeadlessRun plain("", "1500 1700");
+  const HeadlessRun viewed(kClicks + keys, {1500, 1700});
+  const HeadlessRun plain(kClicks, {1500, 1700});
   ASSERT_EQ(viewed.status, 0);
   ASSERT_EQ(plain.status, 0);
 
@@ -319,25 +318,101 @@ TEST(ViewsRun, TheTraceAndTheSoundAreTheSameWithTheViewsToggledAndPaused) {
   EXPECT_TRUE(SameFile(viewed.Shot(1700), plain.Shot(1700)));
 }
 
-TEST(ViewsRun, APauseHoldsTheShownFlipAndEachStepLetsOneThrough) {
-  // Paused after flip 1400: 1401 is shown and held; N lets 1402 through, which is held while
-  // the x-ray comes on (its screenshot is written again), N lets 1403 through, P resumes.
-  // Beside it the same pause and steps without the x-ray: the held frames show a paused
-  // tag in both, so only the x-ray tells them apart, and only from 1402 on.
-  const std::string xray = Key(1400, 'p') + Key(1400, 'n') + Key(1400, 'x') + Key(1400, 'n') + Key(1400, 'p');
-  const std::string steps = Key(1400, 'p') + Key(1400, 'n') + Key(1400, 'n') + Key(1400, 'p');
-  const HeadlessRun stepped(xray, "1401 1402 1403");
-  const HeadlessRun onlySteps(steps, "1401 1402 1403");
-  const HeadlessRun plain("", "");
-  ASSERT_EQ(stepped.status, 0);
-  ASSERT_EQ(onlySteps.status, 0);
+// A headless pause, step or slow motion changes only what is shown: whatever order the view
+// keys come in, the program gets every key and click at its flip, reads the same clock and
+// makes the same sound. Beside the views' keys each script clicks twice and ends the demo
+// with the space bar at flip 1500, whose goodbye comes at 1500 however the views stand.
+struct ScriptCase {
+  const char* name;
+  std::vector<std::pair<int, char>> keys;
+};
+
+std::vector<std::pair<int, char>> Many(int flip, char key, int count) {
+  return std::vector<std::pair<int, char>>(static_cast<std::size_t>(count), {flip, key});
+}
+
+std::vector<std::pair<int, char>> Joined(std::vector<std::pair<int, char>> a,
+                                         const std::vector<std::pair<int, char>>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const ScriptCase kScripts[] = {
+    {"PauseStepsAndResume", {{1300, 'p'}, {1320, 'n'}, {1340, 'N'}, {1360, 'P'}}},
+    {"APauseWithNoKeyAfterIt", {{1300, 'p'}}},
+    {"ThousandsOfStepsAtOneFlip", Joined({{1300, 'p'}}, Many(1300, 'n', 3000))},
+    {"ThousandsOfStepsThroughTheGoodbye", Joined({{1490, 'P'}}, Many(1495, 'N', 2000))},
+    {"APauseAtTheLastFlip", {{kFrames - 1, 'p'}, {kFrames, 'p'}}},
+    {"PauseTwiceAtOneFlip", {{1300, 'p'}, {1300, 'P'}, {1301, 'P'}, {1301, 'p'}}},
+    {"EveryViewKeyInEitherCase",
+     {{1200, 'x'},
+      {1250, 'E'},
+      {1260, 'h'},
+      {1270, 'S'},
+      {1280, 'p'},
+      {1290, 'N'},
+      {1300, 'X'},
+      {1310, 'e'},
+      {1320, 'H'},
+      {1330, 's'},
+      {1340, 'P'},
+      {1341, 'n'},
+      {1500, 'p'}}},
+    {"SlowMotionAcrossTheClicksAndTheGoodbye", {{1340, 's'}, {1450, 'x'}, {1501, 'S'}, {1600, 's'}}},
+    {"APauseOverTheClicksAndTheSpace", {{1340, 'P'}, {1399, 'e'}, {1401, 'n'}, {1500, 'h'}}},
+};
+
+void PrintTo(const ScriptCase& script, std::ostream* out) { *out << script.name; }
+
+class PausedScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(PausedScript, ChangesNothingTheProgramReads) {
+  const ScriptCase& script = GetParam();
+  const std::string program = " --click 1350:235,334 --click 1400:235,334 --key 1500:32";
+  std::string keys;
+  for (const auto& [flip, key] : script.keys) keys += Key(flip, key);
+  const HeadlessRun viewed(program + keys, {1301, 1450});
+  const HeadlessRun plain(program, {1301, 1450});
+  ASSERT_EQ(viewed.status, 0);
   ASSERT_EQ(plain.status, 0);
-  EXPECT_TRUE(SameFile(stepped.Shot(1401), onlySteps.Shot(1401)));
-  EXPECT_FALSE(SameFile(stepped.Shot(1402), onlySteps.Shot(1402)));
-  EXPECT_FALSE(SameFile(stepped.Shot(1403), onlySteps.Shot(1403)));
+  int viewKeys = 0, none = 0;
+  const auto viewedTrace = viewed.TraceWithoutViewKeys(viewKeys);
+  const auto plainTrace = plain.TraceWithoutViewKeys(none);
+  ASSERT_EQ(viewedTrace.size(), plainTrace.size()) << viewKeys << " view keys reached the program";
+  for (std::size_t i = 0; i < plainTrace.size(); ++i) {
+    ASSERT_EQ(viewedTrace[i], plainTrace[i]) << "record " << i;
+  }
+  EXPECT_TRUE(SameFile(viewed.dir + "/sound.wav", plain.dir + "/sound.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PausedScript, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<ScriptCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST(ViewsRun, AHeadlessPauseHoldsThePictureOfItsFirstFlipAndAStepTheNext) {
+  // Paused after flip 1400: every screenshot until the step shows flip 1401's frame with the
+  // pause's tag, while the program goes on. N after 1420 shows 1421's frame and holds that
+  // one; the x-ray turned on after 1430 is drawn over the held frame. Beside it a pause that
+  // begins after 1420 holds the same frame, and a plain run shows frames that move.
+  const std::string steps = Key(1400, 'p') + Key(1420, 'n') + Key(1430, 'x');
+  const HeadlessRun stepped(kClicks + steps, {1401, 1415, 1421, 1425, 1440});
+  const HeadlessRun later(kClicks + Key(1420, 'p') + Key(1430, 'x'), {1421, 1440});
+  const HeadlessRun plain(kClicks, {1401, 1415});
+  ASSERT_EQ(stepped.status, 0);
+  ASSERT_EQ(later.status, 0);
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_FALSE(SameFile(plain.Shot(1401), plain.Shot(1415)));    // the scene moves
+  EXPECT_FALSE(SameFile(stepped.Shot(1401), plain.Shot(1401)));  // the pause's tag
+  EXPECT_TRUE(SameFile(stepped.Shot(1401), stepped.Shot(1415)));
+  EXPECT_FALSE(SameFile(stepped.Shot(1421), stepped.Shot(1415)));
+  EXPECT_TRUE(SameFile(stepped.Shot(1421), later.Shot(1421)));
+  EXPECT_TRUE(SameFile(stepped.Shot(1425), stepped.Shot(1421)));
+  EXPECT_FALSE(SameFile(stepped.Shot(1440), stepped.Shot(1425)));
+  EXPECT_TRUE(SameFile(stepped.Shot(1440), later.Shot(1440)));
   int keyPresses = 0, none = 0;
   EXPECT_TRUE(stepped.TraceWithoutViewKeys(keyPresses) == plain.TraceWithoutViewKeys(none));
-  EXPECT_EQ(keyPresses, 5);
+  EXPECT_EQ(keyPresses, 3);
 }
 
 }  // namespace

@@ -117,11 +117,6 @@ bool FrameViews::TakeStep() {
   return true;
 }
 
-void FrameViews::Resume() {
-  paused_ = false;
-  steps_ = 0;
-}
-
 const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record) {
   if (view_ == View::None && !help_ && !paused_ && !slow_) return frame;
   if (!drawing_) drawing_ = std::make_unique<Drawing>();

@@ -4,8 +4,8 @@
 //             the ball's slot in it, the sprites' key-colour pixels made visible;
 //   exploded  each blit on a plane of its own in an oblique stack, back to front;
 //   help      a panel naming the keys.
-// It also keeps the presentation's pause, single step and slow motion, which the backends
-// carry out on their clocks and flips.
+// It also keeps the state of the pause, the single step and slow motion, which the
+// presentation (presentation.h) carries out on the program's clock and flips.
 #pragma once
 
 #include <cstddef>
@@ -59,8 +59,6 @@ class FrameViews {
   int ClockDivisor() const { return paused_ ? 0 : (slow_ ? kSlowFactor : 1); }
   // While paused: true once for each frame step asked for, which lets one flip through.
   bool TakeStep();
-  // Ends a pause (a headless script that runs out of keys, a close request).
-  void Resume();
 
   // The picture to show for this frame: the frame itself while no view and no panel is on,
   // otherwise a picture of the views' own. Valid until the next call.

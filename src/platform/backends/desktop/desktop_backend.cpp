@@ -1,9 +1,7 @@
-// The desktop backend on SDL2: one window that shows the finished frame scaled by a whole
-// factor and centred on black (presenter.h), flips paced to the refresh, events pumped
-// at every flip and held until the runtime collects them. The learner's views are drawn over
-// a copy of the frame; their pause holds the program inside the flip with its tick counter
-// stopped, a step lets one flip through with one refresh of time, slow motion shows each flip
-// for four refreshes with the counter running at a quarter speed.
+// The desktop backend on SDL2: one window that shows the picture scaled by a whole factor and
+// centred on black (presenter.h), pictures paced to the refresh, events pumped whenever the
+// presentation asks for input. The presentation's live run (presentation.h) does the rest:
+// the views over the frame, their pause, step and slow motion, the program's tick counter.
 #include "platform/backends/desktop/desktop_backend.h"
 
 #include <SDL.h>
@@ -20,8 +18,7 @@
 #include "platform/backends/desktop/sound_device.h"
 #include "platform/engine/checked_values.h"
 #include "platform/engine/close_signals.h"
-#include "platform/views/frame_views.h"
-#include "platform/views/presentation_clock.h"
+#include "platform/views/presentation.h"
 
 namespace stackel {
 
@@ -62,7 +59,7 @@ bool ShowsPictures(const char* driver) {
   return asked != nullptr && name == asked;
 }
 
-class DesktopBackend final : public Backend {
+class DesktopBackend final : public views::Presentation {
  public:
   explicit DesktopBackend(const Options& options);
   ~DesktopBackend() override;
@@ -70,12 +67,8 @@ class DesktopBackend final : public Backend {
   DesktopBackend& operator=(const DesktopBackend&) = delete;
 
   void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
-  void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
-  void Present(const Image& frame, int flipNumber, const FrameRecord& record) override;
-  std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
-  void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
   bool CloseRequested() override { return closeRequested_ || CloseSignals::Raised().load(); }
   void StartSound(Mixer& mixer) override { sound_.Start(mixer); }
   void LockSound() override { sound_.Lock(); }
@@ -83,17 +76,17 @@ class DesktopBackend final : public Backend {
   void Finish() override;
 
  private:
+  void OpenDisplay(int width, int height, int refresh) override;
+  void ShowPicture(const Image& picture, int flipNumber) override;
+  bool WaitRefresh() override;
+  std::int64_t RealTimeUs() override { return BootTimeUs(); }
+  void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) override;
+
   void PumpEvents();
   void OnKeyDown(const SDL_KeyboardEvent& key);
   void OnText(const SDL_TextInputEvent& text);
-  // The learner's views see every typed key before the program does.
-  void OnViewKey(int code);
   void OnButtonDown(const SDL_MouseButtonEvent& button);
   void ToggleFullScreen();
-  void Show(const Image& picture);
-  // Waits one refresh without a new frame, pumping events; true when the picture must be
-  // drawn again (a view changed, the window lost it).
-  bool WaitRefresh();
 
   bool fullScreen_;
   SDL_Window* window_ = nullptr;
@@ -106,15 +99,12 @@ class DesktopBackend final : public Backend {
   std::deque<InputEvent> pending_;
   std::unique_ptr<FramePacer> pacer_;
   int refresh_ = 60;
-  views::FrameViews views_;
-  bool viewsChanged_ = false;
-  views::PresentationClock clock_{BootTimeUs()};
   DesktopSound sound_;
   std::unique_ptr<CloseSignals> closeSignals_;
 };
 
 DesktopBackend::DesktopBackend(const Options& options)
-    : fullScreen_(!options.window), views_(views::ViewNamed(options.view).value_or(views::View::None)) {
+    : Presentation(options, Run::Live), fullScreen_(!options.window) {
   SDL_LogSetOutputFunction(DropSdlLog, nullptr);
   // Ctrl+C, SIGTERM and SIGHUP are ours: they must close the program in every phase, and SDL's
   // handlers would only queue an event that the title screens never look at.
@@ -149,7 +139,7 @@ DesktopBackend::~DesktopBackend() {
   SDL_Quit();
 }
 
-void DesktopBackend::TakeDisplay(int width, int height, int refresh) {
+void DesktopBackend::OpenDisplay(int width, int height, int refresh) {
   if (presenter_ != nullptr) return;
   pictureWidth_ = width;
   pictureHeight_ = height;
@@ -187,33 +177,9 @@ void DesktopBackend::RestoreDisplay() {
   SDL_HideWindow(window_);
 }
 
-void DesktopBackend::Present(const Image& frame, int, const FrameRecord& record) {
-  PumpEvents();
+void DesktopBackend::ShowPicture(const Image& picture, int /*flipNumber*/) {
   sound_.KeepClock();
   if (presenter_ == nullptr) return;
-  Show(views_.Compose(frame, record));
-  for (int i = 1; i < views::FrameViews::kSlowFactor && views_.Slow() && !views_.Paused(); ++i) {
-    if (WaitRefresh()) Show(views_.Compose(frame, record));
-  }
-  // Paused: the frame holds, redrawn when a view changes, until a step or the end of the pause.
-  while (views_.Paused() && !CloseRequested()) {
-    if (views_.TakeStep()) {
-      clock_.Advance(1'000'000 / refresh_);
-      break;
-    }
-    if (WaitRefresh()) Show(views_.Compose(frame, record));
-  }
-}
-
-bool DesktopBackend::WaitRefresh() {
-  pacer_->WaitWithoutPresent();
-  viewsChanged_ = false;
-  PumpEvents();
-  sound_.KeepClock();
-  return viewsChanged_ || windowChanged_;
-}
-
-void DesktopBackend::Show(const Image& picture) {
   // A picture that did not change (the title screens hold still) is not drawn again while the
   // window still shows it; the flip still waits for its refresh.
   if (!presenter_->Draw(picture, windowChanged_)) {
@@ -227,11 +193,14 @@ void DesktopBackend::Show(const Image& picture) {
   if (pacer_->TakeVsyncLost()) presenter_->DropVsync();
 }
 
-std::int32_t DesktopBackend::Ticks() {
-  // The program's time stands still while paused and runs slow in slow motion.
-  auto ms = static_cast<std::uint64_t>(clock_.ProgramUs(BootTimeUs()) / 1000);
-  // The counter wraps every 2^32 ms (about 49.7 days) and is read as signed.
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+bool DesktopBackend::WaitRefresh() {
+  if (pacer_ != nullptr) {
+    pacer_->WaitWithoutPresent();
+  } else {
+    SDL_Delay(static_cast<Uint32>(1000 / refresh_));
+  }
+  sound_.KeepClock();
+  return windowChanged_;
 }
 
 std::uint32_t DesktopBackend::ClockSeed() {
@@ -240,10 +209,10 @@ std::uint32_t DesktopBackend::ClockSeed() {
   return static_cast<std::uint32_t>(count ^ (count >> 32));
 }
 
-void DesktopBackend::CollectInput(std::deque<InputEvent>& queue, int) {
+void DesktopBackend::TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown*/) {
   PumpEvents();
   while (!pending_.empty()) {
-    queue.push_back(pending_.front());
+    arrived.push_back(pending_.front());
     pending_.pop_front();
   }
 }
@@ -295,12 +264,6 @@ void DesktopBackend::OnKeyDown(const SDL_KeyboardEvent& key) {
   if (code != 0) pending_.push_back(InputEvent{InputEvent::Kind::Key, code, 0, 0});
 }
 
-void DesktopBackend::OnViewKey(int code) {
-  if (!views_.OnKey(code)) return;
-  viewsChanged_ = true;
-  clock_.SetRate(views_.ClockDivisor(), BootTimeUs());
-}
-
 void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
   // Alt with a letter is a menu key to a window, not a typed character.
   if ((SDL_GetModState() & KMOD_LALT) != 0) return;
@@ -308,7 +271,6 @@ void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
     auto byte = static_cast<unsigned char>(*c);
     if (byte >= kFirstPrintable && byte <= kLastPrintable) {
       pending_.push_back(InputEvent{InputEvent::Kind::Key, byte, 0, 0});
-      OnViewKey(byte);
     }
   }
 }

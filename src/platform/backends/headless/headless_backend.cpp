@@ -11,14 +11,12 @@
 namespace stackel {
 
 HeadlessBackend::HeadlessBackend(const Options& options)
-    : options_(options), views_(views::ViewNamed(options.view).value_or(views::View::None)) {
+    : Presentation(options, Run::Scripted), options_(options) {
   // Scripted input is handed over in flip order, and in command-line order within a flip.
   auto byFlip = [](const auto& a, const auto& b) { return a.afterFlip < b.afterFlip; };
   std::stable_sort(options_.keys.begin(), options_.keys.end(), byFlip);
   std::stable_sort(options_.clicks.begin(), options_.clicks.end(), byFlip);
 }
-
-void HeadlessBackend::TakeDisplay(int /*width*/, int /*height*/, int /*refresh*/) {}
 
 void HeadlessBackend::RestoreDisplay() {
   // The shown picture belonged to the primary surface, which is gone by now.
@@ -28,21 +26,20 @@ void HeadlessBackend::RestoreDisplay() {
 void HeadlessBackend::Present(const Image& frame, int flipNumber, const FrameRecord& record) {
   flips_ = flipNumber;
   shown_ = &frame;
-  // What a viewer would see: the frame, with a view over it when one is on.
-  const Image& shown = views_.Compose(frame, record);
-  WriteScreenshots(shown, flipNumber);
-  if (options_.recording) Record(shown, flipNumber);
+  Presentation::Present(frame, flipNumber, record);
+  FinishRecording(flipNumber);
+}
+
+void HeadlessBackend::ShowPicture(const Image& picture, int flipNumber) {
+  lastPicture_ = &picture;
+  WriteScreenshots(picture, flipNumber);
+  if (options_.recording) Record(picture, flipNumber);
   if (mixer_) MixUpTo(ElapsedMs());
-  // Held: the keys that follow change the views of this frame, whose screenshots are
-  // written again, until a step or the end of the pause.
-  while (views_.Paused() && !views_.TakeStep()) {
-    if (nextKey_ >= options_.keys.size()) {
-      views_.Resume();
-      break;
-    }
-    TakeKey();
-    WriteScreenshots(views_.Compose(frame, record), flipNumber);
-  }
+}
+
+bool HeadlessBackend::WaitRefresh() {
+  if (options_.recording && lastPicture_ != nullptr) Record(*lastPicture_, flips_);
+  return false;
 }
 
 bool HeadlessBackend::CloseRequested() {
@@ -56,40 +53,27 @@ void HeadlessBackend::WriteScreenshots(const Image& picture, int flipNumber) {
   }
 }
 
-void HeadlessBackend::TakeKey() {
-  int code = options_.keys[nextKey_].code;
-  ++nextKey_;
-  views_.OnKey(code);
-  taken_.push_back({InputEvent::Kind::Key, code, 0, 0});
-}
-
 std::int64_t HeadlessBackend::ElapsedMs() const {
   // The virtual display's refreshes so far, floor(k * 1000 / HZ) ms after the start.
   return static_cast<std::int64_t>(flips_) * 1000 / options_.refresh;
 }
 
-std::int32_t HeadlessBackend::Ticks() {
-  // tick-start + floor(k * 1000 / HZ), wrapping as a signed 32-bit value.
-  auto wrapped = static_cast<std::uint32_t>(static_cast<std::int64_t>(options_.tickStart) + ElapsedMs());
-  return static_cast<std::int32_t>(wrapped);
+std::int64_t HeadlessBackend::RealTimeUs() {
+  // tick-start + floor(k * 1000 / HZ) ms; the tick counter wraps it as a signed 32-bit value.
+  return (static_cast<std::int64_t>(options_.tickStart) + ElapsedMs()) * 1000;
 }
 
 std::uint32_t HeadlessBackend::ClockSeed() { return static_cast<std::uint32_t>(Ticks()); }
 
-void HeadlessBackend::CollectInput(std::deque<InputEvent>& queue, int flipsShown) {
-  // Keys and clicks scripted for the same flip keep their own order, keys first. A key that
-  // pauses leaves the keys after it to the held frame.
-  while (!views_.Paused() && nextKey_ < options_.keys.size() &&
-         options_.keys[nextKey_].afterFlip <= flipsShown) {
-    TakeKey();
-  }
-  while (!taken_.empty()) {
-    queue.push_back(taken_.front());
-    taken_.pop_front();
+void HeadlessBackend::TakeInput(std::deque<InputEvent>& arrived, int flipsShown) {
+  // Keys and clicks scripted for the same flip keep their own order, keys first.
+  while (nextKey_ < options_.keys.size() && options_.keys[nextKey_].afterFlip <= flipsShown) {
+    arrived.push_back({InputEvent::Kind::Key, options_.keys[nextKey_].code, 0, 0});
+    ++nextKey_;
   }
   while (nextClick_ < options_.clicks.size() && options_.clicks[nextClick_].afterFlip <= flipsShown) {
     const auto& c = options_.clicks[nextClick_];
-    queue.push_back({InputEvent::Kind::Click, 0, c.x, c.y});
+    arrived.push_back({InputEvent::Kind::Click, 0, c.x, c.y});
     ++nextClick_;
   }
 }
@@ -117,13 +101,15 @@ void HeadlessBackend::Record(const Image& frame, int flipNumber) {
     animation_ = std::make_unique<WebpRecording>(wanted.path, frame.width, frame.height, options_.refresh);
   }
   animation_->Add(frame);
-  if (flipNumber == wanted.to) {
-    // Written once, when its last flip is shown (like a screenshot, never for a run that
-    // ends before); the recorder goes with its frames even when writing fails.
-    animationWritten_ = true;
-    std::unique_ptr<WebpRecording> animation = std::move(animation_);
-    animation->Write();
-  }
+}
+
+void HeadlessBackend::FinishRecording(int flipNumber) {
+  if (!options_.recording || animationWritten_ || flipNumber != options_.recording->to) return;
+  // Written once, when its last flip has been shown (like a screenshot, never for a run that
+  // ends before); the recorder goes with its frames even when writing fails.
+  animationWritten_ = true;
+  std::unique_ptr<WebpRecording> animation = std::move(animation_);
+  if (animation) animation->Write();
 }
 
 void HeadlessBackend::Finish() {

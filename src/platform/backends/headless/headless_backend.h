@@ -1,12 +1,15 @@
 // The headless backend: no window and no sound device. A virtual display refreshes every
 // 1000 / HZ ms from the start tick; each flip advances the virtual clock to the next refresh,
 // so a run gives the same trace on any machine. Scripted key presses and clicks wait for
-// their flip; screenshots, the recorded animation and the mixed sound are written where the options ask. The
-// close signals end the run through its shutdown at the next flip, as on the desktop. The learner's views
-// take their keys from the script too. A pause holds the shown frame while the keys that follow are taken one
-// by one, without waiting for their flip (no flip comes while paused): N lets one flip through, P resumes,
-// and a script that runs out of keys resumes. The virtual clock moves only at flips, so the program reads the
-// same ticks with or without a pause, and slow motion changes nothing it sees.
+// their flip; screenshots, the recorded animation and the mixed sound are written where the
+// options ask. The close signals end the run through its shutdown at the next flip, as on the
+// desktop. The learner's views take their keys from the script too, in the presentation's
+// scripted run (presentation.h): they change only what the screenshots and the recording
+// show, never what the program reads. Every key and click reaches the program after its flip
+// and the virtual clock keeps its pace, paused or not. A pause holds the picture: each flip's
+// screenshot during it shows the frame of the pause's first flip (or of the flip a step let
+// through last) with the views as they stand at that flip, after every key scheduled before
+// it; slow motion puts each flip into the recording four times.
 #pragma once
 
 #include <cstdint>
@@ -14,24 +17,20 @@
 #include <vector>
 
 #include "platform/backends/headless/webp_recording.h"
-#include "platform/engine/backend.h"
 #include "platform/engine/close_signals.h"
 #include "platform/engine/run_options.h"
 #include "platform/formats/wav.h"
-#include "platform/views/frame_views.h"
+#include "platform/views/presentation.h"
 
 namespace stackel {
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public views::Presentation {
  public:
   explicit HeadlessBackend(const Options& options);
 
-  void TakeDisplay(int width, int height, int refresh) override;
   void RestoreDisplay() override;
   void Present(const Image& frame, int flipNumber, const FrameRecord& record) override;
-  std::int32_t Ticks() override;
   std::uint32_t ClockSeed() override;
-  void CollectInput(std::deque<InputEvent>& queue, int flipsShown) override;
   // A close signal, or the last of --frames shown.
   bool CloseRequested() override;
   void StartSound(Mixer& mixer) override;
@@ -44,13 +43,21 @@ class HeadlessBackend : public Backend {
   const Image& Shown() const { return *shown_; }
   int Flips() const { return flips_; }
 
+ protected:
+  void OpenDisplay(int /*width*/, int /*height*/, int /*refresh*/) override {}
+  // The screenshots of the flip, the recording, and the sound mixed up to the flip's time.
+  void ShowPicture(const Image& picture, int flipNumber) override;
+  // The recording shows the last picture once more.
+  bool WaitRefresh() override;
+  std::int64_t RealTimeUs() override;
+  void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) override;
+
  private:
   std::int64_t ElapsedMs() const;
   void MixUpTo(std::int64_t elapsedMs);
   void WriteScreenshots(const Image& picture, int flipNumber);
-  // Hands the next scripted key to the views and keeps it for the program.
-  void TakeKey();
   void Record(const Image& frame, int flipNumber);
+  void FinishRecording(int flipNumber);
 
   Options options_;
   int flips_ = 0;
@@ -63,8 +70,7 @@ class HeadlessBackend : public Backend {
   std::size_t mixedFrames_ = 0;
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
-  views::FrameViews views_;
-  std::deque<InputEvent> taken_;              // keys taken by the views, not yet collected by the program
+  const Image* lastPicture_ = nullptr;        // the picture shown last, until the next is composed
   std::unique_ptr<WebpRecording> animation_;  // --record, from its first flip until its last
   bool animationWritten_ = false;
 };

@@ -1,10 +1,9 @@
 // The web backend: thin calls into the page's script (Module.page), which owns the canvas,
 // the input queue and the sound graph. A flip hands control back to the browser until its
 // next refresh (the build's ASYNCIFY lets the program's loops wait there); the sound graph
-// calls back into stackel_web_mix for each block it plays. The learner's views are drawn over
-// a copy of the frame, as on the desktop: their pause holds the program inside the flip with
-// its tick counter stopped, a step lets one flip through with one refresh of time, slow motion
-// shows each flip for four refreshes with the counter at a quarter speed.
+// calls back into stackel_web_mix for each block it plays. The presentation's live run
+// (presentation.h) does the rest, as on the desktop: the views over the frame, their pause,
+// step and slow motion, the program's tick counter on the page's clock.
 #include "platform/backends/web/web_backend.h"
 
 #include <emscripten.h>
@@ -14,8 +13,7 @@
 #include <vector>
 
 #include "platform/sound/mixer.h"
-#include "platform/views/frame_views.h"
-#include "platform/views/presentation_clock.h"
+#include "platform/views/presentation.h"
 
 namespace stackel {
 namespace {
@@ -56,47 +54,12 @@ std::int64_t PageMicroseconds() { return static_cast<std::int64_t>(PageMilliseco
 class WebBackend;
 WebBackend* soundOwner = nullptr;
 
-class WebBackend : public Backend {
+class WebBackend : public views::Presentation {
  public:
-  explicit WebBackend(const Options& options)
-      : views_(views::ViewNamed(options.view).value_or(views::View::None)) {}
+  explicit WebBackend(const Options& options) : Presentation(options, Run::Live) {}
 
-  // The canvas takes its size from each frame shown; the rate paces a single step.
-  void TakeDisplay(int /*width*/, int /*height*/, int refresh) override { refresh_ = refresh; }
   void RestoreDisplay() override {}
-
-  void Present(const Image& frame, int flipNumber, const FrameRecord& record) override {
-    Show(views_.Compose(frame, record), flipNumber);
-    bool changed = WaitRefresh();
-    for (int i = 1; i < views::FrameViews::kSlowFactor && views_.Slow() && !views_.Paused(); ++i) {
-      if (changed) Show(views_.Compose(frame, record), flipNumber);
-      changed = WaitRefresh();
-    }
-    // Paused: the frame holds, drawn again when a view changes, until a step or the end of the pause.
-    while (views_.Paused()) {
-      if (views_.TakeStep()) {
-        clock_.Advance(1'000'000 / refresh_);
-        break;
-      }
-      if (changed) Show(views_.Compose(frame, record), flipNumber);
-      changed = WaitRefresh();
-    }
-  }
-
-  std::int32_t Ticks() override {
-    // Milliseconds of the page's monotonic clock, standing still while paused and slow in slow
-    // motion.
-    return clock_.Ticks(PageMicroseconds());
-  }
   std::uint32_t ClockSeed() override { return static_cast<std::uint32_t>(PageClockSeed()); }
-
-  void CollectInput(std::deque<InputEvent>& queue, int /*flipsShown*/) override {
-    TakeInput();
-    while (!pending_.empty()) {
-      queue.push_back(pending_.front());
-      pending_.pop_front();
-    }
-  }
   bool CloseRequested() override { return false; }
 
   void StartSound(Mixer& mixer) override {
@@ -122,50 +85,46 @@ class WebBackend : public Backend {
   }
 
  private:
-  void Show(const Image& frame, int flipNumber) {
-    // The frame's pixels are 0x00RRGGBB; the canvas takes R, G, B, A bytes.
-    const std::size_t count = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+  // The canvas takes its size from each picture shown.
+  void OpenDisplay(int /*width*/, int /*height*/, int /*refresh*/) override {}
+
+  void ShowPicture(const Image& picture, int flipNumber) override {
+    // The picture's pixels are 0x00RRGGBB; the canvas takes R, G, B, A bytes.
+    const std::size_t count =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
     rgba_.resize(count * kBytesPerPixel);
     for (std::size_t i = 0; i < count; ++i) {
-      const Pixel p = frame.pixels[i];
+      const Pixel p = picture.pixels[i];
       rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
       rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
       rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
       rgba_[i * 4 + 3] = 255;
     }
-    PageShow(rgba_.data(), frame.width, frame.height, flipNumber);
-  }
-
-  // Hands control to the browser until its next refresh; true when a view changed meanwhile.
-  bool WaitRefresh() {
+    PageShow(rgba_.data(), picture.width, picture.height, flipNumber);
     PageWaitForRefresh();
-    viewsChanged_ = false;
-    TakeInput();
-    return viewsChanged_;
   }
 
-  // The page's keys and clicks, held for the program; the views see every key first.
-  void TakeInput() {
+  // Hands control to the browser until its next refresh; the canvas keeps its picture.
+  bool WaitRefresh() override {
+    PageWaitForRefresh();
+    return false;
+  }
+
+  std::int64_t RealTimeUs() override { return PageMicroseconds(); }
+
+  // The page's keys and clicks, in the order they came.
+  void TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown*/) override {
     int code = 0, x = 0, y = 0;
     for (int kind; (kind = PageNextInput(&code, &x, &y)) != 0;) {
       if (kind == 1) {
-        pending_.push_back({InputEvent::Kind::Key, code, 0, 0});
-        if (views_.OnKey(code)) {
-          viewsChanged_ = true;
-          clock_.SetRate(views_.ClockDivisor(), PageMicroseconds());
-        }
+        arrived.push_back({InputEvent::Kind::Key, code, 0, 0});
       } else {
-        pending_.push_back({InputEvent::Kind::Click, 0, x, y});
+        arrived.push_back({InputEvent::Kind::Click, 0, x, y});
       }
     }
   }
 
   std::vector<std::uint8_t> rgba_;
-  int refresh_ = 60;  // the display mode's, once it is taken
-  std::deque<InputEvent> pending_;
-  views::FrameViews views_;
-  bool viewsChanged_ = false;
-  views::PresentationClock clock_{PageMicroseconds()};
   Mixer* mixer_ = nullptr;
   std::vector<std::int16_t> block_;
 };

@@ -1,0 +1,86 @@
+// The presentation: the one loop between the program's flips and a backend's display. It
+// shows each finished frame with the learner's views over it (frame_views.h), carries out
+// their pause, single step and slow motion, and keeps the program's tick counter on the
+// presentation clock (presentation_clock.h). A backend derives from Presentation and supplies
+// primitives only (the protected functions below, with Backend's display, sound and close
+// requests); it writes no pause, step, slow motion or clock of its own.
+//
+// It runs one of two ways:
+//   Live      someone watches the display (the desktop, the page). A pause holds the program
+//             inside its flip with its clock stopped, the picture redrawn when a view
+//             changes; a step lets one flip through with one refresh of time; slow motion
+//             shows each flip for four refreshes with the clock at a quarter speed. A close
+//             request ends a pause.
+//   Scripted  the input comes from a script at given flips (headless), and the views change
+//             only what is shown, never what the program reads: every key and click reaches
+//             the program after its flip whatever the views do, and the clock keeps the
+//             display's pace. A pause holds the picture shown, the frame of its first flip,
+//             while the program goes on underneath; each flip of the pause shows that frame
+//             with the views as they stand at the flip (after every key scheduled before it,
+//             as at any flip) and the pause's tag. A step shows the next flip's frame and holds
+//             that one instead; slow motion shows each flip for four refreshes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/engine/backend.h"
+#include "platform/engine/run_options.h"
+#include "platform/views/frame_views.h"
+#include "platform/views/presentation_clock.h"
+
+namespace stackel::views {
+
+class Presentation : public Backend {
+ public:
+  enum class Run { Live, Scripted };
+
+  // The views start as options.view asks.
+  Presentation(const Options& options, Run run);
+  ~Presentation() override;
+  Presentation(const Presentation&) = delete;
+  Presentation& operator=(const Presentation&) = delete;
+
+  // The engine's calls, answered here for every backend.
+  void TakeDisplay(int width, int height, int refresh) final;
+  void Present(const Image& frame, int flipNumber, const FrameRecord& record) override;
+  std::int32_t Ticks() final;
+  void CollectInput(std::deque<InputEvent>& queue, int flipsShown) final;
+
+ protected:
+  // ---- What a backend supplies.
+  // Takes the display for pictures of width x height shown `refresh` times a second.
+  virtual void OpenDisplay(int width, int height, int refresh) = 0;
+  // Puts the picture on the display and returns at the next refresh, once it is shown. The
+  // picture is valid until the presentation composes the next one.
+  virtual void ShowPicture(const Image& picture, int flipNumber) = 0;
+  // Lets one refresh go by with the display as it stands; true when the display lost its
+  // picture (a window resized or uncovered) and must be given it again.
+  virtual bool WaitRefresh() = 0;
+  // The real clock in microseconds, which the program's tick counter follows.
+  virtual std::int64_t RealTimeUs() = 0;
+  // Appends the input that has arrived to `arrived`, in order; scripted input waits until
+  // flipsShown flips have been shown.
+  virtual void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) = 0;
+
+ private:
+  struct HeldFrame;
+  void TakeArrived(int flipsShown);
+  void PresentLive(const Image& frame, int flipNumber, const FrameRecord& record);
+  void PresentScripted(const Image& frame, int flipNumber, const FrameRecord& record);
+  // One more refresh of a live flip's frame: drawn again when it changed.
+  void HoldLive(const Image& frame, int flipNumber, const FrameRecord& record);
+  PresentationClock& Clock();
+
+  Run run_;
+  FrameViews views_;
+  std::int64_t refreshUs_;
+  std::optional<PresentationClock> clock_;  // from the first reading of the real clock
+  std::deque<InputEvent> arrived_;          // taken from the backend, not yet the program's
+  bool redraw_ = false;                     // a view changed or the display lost the picture
+  std::unique_ptr<HeldFrame> held_;         // a scripted pause's frame
+};
+
+}  // namespace stackel::views
