@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/views/frame_layers.h"
 #include "platform/views/frame_views.h"
-#include "platform/views/plane_painter.h"
+#include "platform/views/plane_rasterizer.h"
 #include "platform/views/presentation_clock.h"
 #include "support/temp_dir.h"
 #include "support/trace_reader.h"
@@ -132,14 +133,14 @@ TEST(FrameViewsKeys, TogglesPausesAndStepsOneFlipPerKey) {
   EXPECT_EQ(views.view(), views::View::None);
 }
 
-// ---------------------------------------------------------------- the planes' painters
+// ---------------------------------------------------------------- the planes' rasterizers
 
 // The web build paints the exploded view's planes with its own sampler; pixman paints them
 // everywhere else. On a picture with hard colour edges and a transparent hole, through the
 // transforms the view uses and a few harder ones, the two must agree to a level or two of
 // each channel; a wrong half-pixel, a transform read the wrong way round or a hole drawn
 // opaque differs by far more.
-struct PainterCase {
+struct RasterizerCase {
   const char* what;
   views::Affine place;
 };
@@ -168,7 +169,7 @@ Image Backdrop() {
   return target;
 }
 
-const PainterCase kPainterCases[] = {
+const RasterizerCase kRasterizerCases[] = {
     {"whole pixels", {1, 0, 0, 1, 9, 7}},
     {"the view's oblique plane", {0.46 * 3, 0, 0.18 * 3, 0.32 * 3, 20.25, 11.5}},
     {"enlarged by a fraction", {2.6, 0, 0, 1.7, 3.3, 4.8}},
@@ -176,7 +177,7 @@ const PainterCase kPainterCases[] = {
     {"turned and mirrored", {0, -1.5, 1.2, 0, 30, 60}},
 };
 
-TEST(PlanePainters, TheSamplerLaysAPictureThroughATransformAsPixmanDoes) {
+TEST(PlaneRasterizers, TheSamplerLaysAPictureThroughATransformAsPixmanDoes) {
   // 24 x 16: four blocks of colour, a column of single pixels, a transparent hole.
   constexpr int kW = 24, kH = 16, kStride = 30;
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(kStride) * kH, 0xFF00FF00u);
@@ -190,8 +191,8 @@ TEST(PlanePainters, TheSamplerLaysAPictureThroughATransformAsPixmanDoes) {
     }
   }
   const views::ArgbPicture source{argb.data(), kW, kH, kStride};
-  auto pixman = views::MakePlanePainter(), sampler = views::MakeSampledPlanePainter();
-  for (const PainterCase& c : kPainterCases) {
+  auto pixman = views::MakePlaneRasterizer(), sampler = views::MakeSampledPlaneRasterizer();
+  for (const RasterizerCase& c : kRasterizerCases) {
     Image byPixman = Backdrop(), bySampler = Backdrop();
     const PixelRect box{0, 0, byPixman.width, byPixman.height - 8};  // the bottom rows stay
     pixman->Paint(byPixman, source, c.place, box);
@@ -206,11 +207,11 @@ TEST(PlanePainters, TheSamplerLaysAPictureThroughATransformAsPixmanDoes) {
   }
 }
 
-TEST(PlanePainters, TheSamplerFillsAParallelogramAsPixmanDoes) {
+TEST(PlaneRasterizers, TheSamplerFillsAParallelogramAsPixmanDoes) {
   // Inside they agree exactly; along the edges the two smooth differently, so there only the
   // coverage's sum is held to pixman's.
-  auto pixman = views::MakePlanePainter(), sampler = views::MakeSampledPlanePainter();
-  for (const PainterCase& c : kPainterCases) {
+  auto pixman = views::MakePlaneRasterizer(), sampler = views::MakeSampledPlaneRasterizer();
+  for (const RasterizerCase& c : kRasterizerCases) {
     for (std::uint16_t alpha : {std::uint16_t{0x2000}, std::uint16_t{0xE000}}) {
       Image byPixman(96, 72, 0x102030), bySampler(96, 72, 0x102030);
       pixman->Fill(byPixman, c.place, 24, 16, 0xF0C080, alpha);

@@ -1,6 +1,6 @@
 // The exploded view: every blit of the frame on a plane of its own, the planes stacked back
 // to front in an oblique view, so that the ball's plane stands between the layers where its
-// blit stood. Each plane is the whole screen seen at a slant; the plane painter maps each
+// blit stood. Each plane is the whole screen seen at a slant; the plane rasterizer maps each
 // blit's picture onto it with an affine transform, its key-colour pixels left transparent.
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/views/overlay.h"
-#include "platform/views/plane_painter.h"
+#include "platform/views/plane_rasterizer.h"
 #include "platform/views/views_drawing.h"
 
 namespace stackel::views {
@@ -62,8 +62,8 @@ PixelRect PlacedBounds(const Image& target, const Affine& place, int width, int 
                          static_cast<int>(maxY) + 2});
 }
 
-struct PlaneDrawer::Impl {
-  std::unique_ptr<PlanePainter> painter = MakePlanePainter();
+struct ExplodedView::Impl {
+  std::unique_ptr<PlaneRasterizer> rasterizer = MakePlaneRasterizer();
   // The sprites as pictures with alpha: their key colour transparent. Surfaces keep
   // their pixels once loaded, so each is converted once; a sample of its pixels tells a
   // picture put in the place of another.
@@ -97,7 +97,7 @@ struct PlaneDrawer::Impl {
   // The plane's glass: a faint fill of its parallelogram, so empty planes still show.
   void Glass(Image& picture, const Affine& plane, Pixel tint) {
     constexpr std::uint16_t kGlassAlpha = 0x2000;
-    painter->Fill(picture, plane, picture.width, picture.height, tint, kGlassAlpha);
+    rasterizer->Fill(picture, plane, picture.width, picture.height, tint, kGlassAlpha);
   }
 
   void Blit(Image& picture, const Affine& plane, const BlitRecord& blit) {
@@ -119,14 +119,14 @@ struct PlaneDrawer::Impl {
     const Affine toPicture = Then(stretch, plane);
     // Only the bounding box of the blit's place on the plane is composited.
     const PixelRect box = PlacedBounds(picture, toPicture, sw, sh);
-    painter->Paint(picture, source, toPicture, box);
+    rasterizer->Paint(picture, source, toPicture, box);
   }
 };
 
-PlaneDrawer::PlaneDrawer() : impl_(std::make_unique<Impl>()) {}
-PlaneDrawer::~PlaneDrawer() = default;
+ExplodedView::ExplodedView() : impl_(std::make_unique<Impl>()) {}
+ExplodedView::~ExplodedView() = default;
 
-void PlaneDrawer::Draw(Image& picture, const FrameRecord& record, TextRenderer& text) {
+void ExplodedView::Draw(Image& picture, const FrameRecord& record, TextRenderer& text) {
   std::fill(picture.pixels.begin(), picture.pixels.end(), kBackground);
   const LayerOrder order = ReadLayers(record);
   const int n = static_cast<int>(record.blits.size());

@@ -8,11 +8,9 @@
 // presentation (presentation.h) carries out on the program's clock and flips.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/base/pixels.h"
 #include "platform/engine/frame_record.h"
@@ -24,19 +22,6 @@ enum class View { None, XRay, Exploded };
 
 // "xray", "exploded" or "none"; nothing for another word.
 std::optional<View> ViewNamed(const std::string& name);
-
-// The frame's layers as its blits give them: the backdrop comes first, the ball's blit stands
-// among the layers drawn over it, and the ball's depth is how many of them still follow it.
-struct LayerOrder {
-  std::vector<std::size_t> layers;  // the blits of everything but the ball, back to front
-  std::optional<std::size_t> ball;  // the ball's blit
-  std::optional<int> stackel;       // layers drawn after the ball
-};
-LayerOrder ReadLayers(const FrameRecord& record);
-
-// Where the ball would have landed had the screen's edges not cut it: what the clip took off
-// the bitmap it took off the screen too, unscaled.
-PixelRect Unclipped(const BlitRecord& ball);
 
 class FrameViews {
  public:

@@ -4,22 +4,28 @@
 
 #include <memory>
 
+#include "platform/views/frame_layers.h"
 #include "platform/views/frame_views.h"
 
 namespace stackel::views {
 
-class PlaneDrawer;
+class ExplodedView;
+
+// The panel naming the views' keys, over the picture.
+void DrawHelp(Image& picture, TextRenderer& text);
+// A tag above the status line while the clock is held or slowed.
+void DrawClockState(Image& picture, TextRenderer& text, bool paused, bool slow);
 
 // Draws the x-ray over the picture, which holds a copy of the frame.
 void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text);
 
 // Draws the exploded view of the frame over the whole picture.
-class PlaneDrawer {
+class ExplodedView {
  public:
-  PlaneDrawer();
-  ~PlaneDrawer();
-  PlaneDrawer(const PlaneDrawer&) = delete;
-  PlaneDrawer& operator=(const PlaneDrawer&) = delete;
+  ExplodedView();
+  ~ExplodedView();
+  ExplodedView(const ExplodedView&) = delete;
+  ExplodedView& operator=(const ExplodedView&) = delete;
   void Draw(Image& picture, const FrameRecord& record, TextRenderer& text);
 
  private:

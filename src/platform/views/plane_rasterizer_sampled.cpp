@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/views/overlay.h"
-#include "platform/views/plane_painter.h"
+#include "platform/views/plane_rasterizer.h"
 
 namespace stackel::views {
 namespace {
@@ -31,7 +31,7 @@ Pixel Over(Pixel dst, std::uint32_t src) {
   return out;
 }
 
-class SampledPainter : public PlanePainter {
+class SampledRasterizer : public PlaneRasterizer {
  public:
   void Fill(Image& target, const Affine& place, int width, int height, Pixel colour,
             std::uint16_t alpha) override {
@@ -102,6 +102,8 @@ class SampledPainter : public PlanePainter {
 
 }  // namespace
 
-std::unique_ptr<PlanePainter> MakeSampledPlanePainter() { return std::make_unique<SampledPainter>(); }
+std::unique_ptr<PlaneRasterizer> MakeSampledPlaneRasterizer() {
+  return std::make_unique<SampledRasterizer>();
+}
 
 }  // namespace stackel::views

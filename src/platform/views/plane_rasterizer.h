@@ -1,8 +1,8 @@
 // What the exploded view asks of a rasterizer: a translucent parallelogram, and a picture laid
 // over the frame through an affine transform, smoothed. The desktop and headless builds paint
-// with pixman (plane_painter_pixman.cpp); the web build, which has no pixman, with a small
-// sampler of its own (plane_painter_sampled.cpp, built everywhere so that it can be checked
-// against pixman). The build links one choice through MakePlanePainter.
+// with pixman (plane_rasterizer_pixman.cpp); the web build, which has no pixman, with a small
+// sampler of its own (plane_rasterizer_sampled.cpp, built everywhere so that it can be checked
+// against pixman). The build links one choice through MakePlaneRasterizer.
 #pragma once
 
 #include <array>
@@ -33,9 +33,9 @@ struct ArgbPicture {
   int width, height, stride;
 };
 
-class PlanePainter {
+class PlaneRasterizer {
  public:
-  virtual ~PlanePainter() = default;
+  virtual ~PlaneRasterizer() = default;
   // Lays colour, alpha out of 0xFFFF, over the parallelogram that `place` makes of the
   // rectangle (0, 0)-(width, height), its edges anti-aliased.
   virtual void Fill(Image& target, const Affine& place, int width, int height, Pixel colour,
@@ -45,9 +45,9 @@ class PlanePainter {
   virtual void Paint(Image& target, const ArgbPicture& source, const Affine& toTarget, PixelRect box) = 0;
 };
 
-// The build's painter.
-std::unique_ptr<PlanePainter> MakePlanePainter();
+// The build's rasterizer.
+std::unique_ptr<PlaneRasterizer> MakePlaneRasterizer();
 // The hand-written sampler, in every build.
-std::unique_ptr<PlanePainter> MakeSampledPlanePainter();
+std::unique_ptr<PlaneRasterizer> MakeSampledPlaneRasterizer();
 
 }  // namespace stackel::views

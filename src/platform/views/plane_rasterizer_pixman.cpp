@@ -2,7 +2,7 @@
 // transform with its bilinear filter for the pictures.
 #include <pixman.h>
 
-#include "platform/views/plane_painter.h"
+#include "platform/views/plane_rasterizer.h"
 
 namespace stackel::views {
 namespace {
@@ -15,7 +15,7 @@ pixman_image_t* TargetOf(Image& target) {
                                   target.width * 4);
 }
 
-class PixmanPainter : public PlanePainter {
+class PixmanRasterizer : public PlaneRasterizer {
  public:
   void Fill(Image& target, const Affine& place, int width, int height, Pixel colour,
             std::uint16_t alpha) override {
@@ -63,6 +63,6 @@ class PixmanPainter : public PlanePainter {
 
 }  // namespace
 
-std::unique_ptr<PlanePainter> MakePlanePainter() { return std::make_unique<PixmanPainter>(); }
+std::unique_ptr<PlaneRasterizer> MakePlaneRasterizer() { return std::make_unique<PixmanRasterizer>(); }
 
 }  // namespace stackel::views

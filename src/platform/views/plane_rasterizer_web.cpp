@@ -1,0 +1,8 @@
+// The web build has no pixman: its planes are painted by the sampler.
+#include "platform/views/plane_rasterizer.h"
+
+namespace stackel::views {
+
+std::unique_ptr<PlaneRasterizer> MakePlaneRasterizer() { return MakeSampledPlaneRasterizer(); }
+
+}  // namespace stackel::views
