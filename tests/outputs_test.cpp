@@ -394,31 +394,102 @@ void ExpectWholeWav(const std::string& path, const std::string& what) {
   EXPECT_EQ(sizes.data, sizes.file - 44) << what;
 }
 
-TEST(CloseSignal, EndsAHeadlessRunThroughTheShutdownWithTheSoundWhole) {
+// Waits until the trace has come to the flip, or 30 s.
+void WaitForFlip(const std::string& trace, int flip) {
+  const std::string record = "\"op\":\"Flip\",\"flags\":1,\"n\":" + std::to_string(flip) + "}";
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (ReadText(trace).find(record) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+// Waits until the child waits in the open of a FIFO for its reader, as far as the kernel
+// tells (its wait channel), or a moment where it does not tell.
+void WaitForFifoOpen(pid_t pid) {
+  const std::string channel = "/proc/" + std::to_string(pid) + "/wchan";
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (ReadText(channel) != "wait_for_partner" && std::chrono::steady_clock::now() < deadline) {
+    if (ReadText(channel) == "0") {
+      std::this_thread::sleep_for(500ms);
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// A close signal ends a headless run through its shutdown with status 0 and whole files in
+// every phase: running, paused with thousands of keys still to come at the pause's flip, and
+// while an output waits for its FIFO's reader (that output is then given up, untouched).
+struct CloseCase {
+  std::string what;
+  std::function<std::vector<std::string>(const Workspace&)> args;
+  std::function<void(const Workspace&, pid_t)> wait;
+  bool traced = true;  // the trace goes to a file and ends with the End record
+  bool sound = true;   // the sound goes to a file, which must be whole
+};
+
+TEST(CloseSignal, EndsAHeadlessRunThroughTheShutdownWithTheFilesWhole) {
+  // Ten million flips would take hours: only the signal ends these runs.
+  const std::vector<std::string> endless = {"--frames", "10000000"};
+  auto withSound = [endless](std::vector<std::string> more) {
+    return [endless, more](const Workspace& w) {
+      std::vector<std::string> all = endless;
+      all.insert(all.end(), {"--audio-out", w.File("sound.wav")});
+      all.insert(all.end(), more.begin(), more.end());
+      return all;
+    };
+  };
+  std::vector<std::string> paused = {"--key", "1300:112"};
+  for (int i = 0; i < 20000; ++i) paused.insert(paused.end(), {"--key", "1300:110"});
+  const std::vector<CloseCase> cases = {
+      {"running", withSound({}), [](const Workspace& w, pid_t) { WaitForFlip(w.Trace(), 100); }},
+      {"paused, 20000 keys at the pause's flip", withSound(paused),
+       [](const Workspace& w, pid_t) { WaitForFlip(w.Trace(), 1350); }},
+      {"the trace waiting for its FIFO's reader",
+       [endless](const Workspace& w) {
+         std::vector<std::string> all = endless;
+         all.insert(all.end(), {"--trace", w.File("trace.fifo")});
+         return all;
+       },
+       [](const Workspace&, pid_t pid) { WaitForFifoOpen(pid); }, false, false},
+      {"the sound waiting for its FIFO's reader",
+       [endless](const Workspace& w) {
+         std::vector<std::string> all = endless;
+         all.insert(all.end(), {"--audio-out", w.File("sound.fifo")});
+         return all;
+       },
+       [](const Workspace&, pid_t pid) { WaitForFifoOpen(pid); }, true, false},
+  };
   Workspace w;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    const std::string what = std::string("signal ") + strsignal(signal);
-    const std::string wav = w.File("sound.wav");
-    fs::remove(wav);
-    fs::remove(w.Trace());  // the last run's flips would answer the wait at once
-    // Ten million flips would take hours: only the signal ends this run.
-    const ChildResult run = w.Run({"--frames", "10000000", "--audio-out", wav}, {}, -1, [&](pid_t pid) {
-      const auto deadline = std::chrono::steady_clock::now() + 30s;
-      while (ReadText(w.Trace()).find("\"op\":\"Flip\",\"flags\":1,\"n\":100}") == std::string::npos &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
+  for (const std::string fifo : {"trace.fifo", "sound.fifo"})
+    ASSERT_EQ(mkfifo(w.File(fifo).c_str(), 0644), 0);
+  for (const auto& c : cases) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string what = c.what + ", signal " + strsignal(signal);
+      const std::string wav = w.File("sound.wav");
+      fs::remove(wav);
+      fs::remove(w.Trace());  // the last run's flips would answer the wait at once
+      const ChildResult run = w.Run(c.args(w), {}, -1, [&](pid_t pid) {
+        c.wait(w, pid);
+        kill(pid, signal);
+      });
+      std::cout << "[case] " << what << ": " << Describe(run) << std::endl;
+      EXPECT_FALSE(run.signalled) << what;
+      EXPECT_EQ(run.status, 0) << what << ": " << run.stderrText;
+      EXPECT_EQ(run.stderrText, "") << what;
+      if (c.traced) {
+        const std::string trace = ReadText(w.Trace());
+        ExpectWholeValidRecords(trace, what);
+        EXPECT_EQ(LastLine(trace), R"({"op":"End","code":0})") << what;
+        EXPECT_NE(trace.find("\"op\":\"RestoreDisplayMode\""), std::string::npos) << what;
       }
-      kill(pid, signal);
-    });
-    std::cout << "[case] " << what << ": " << Describe(run) << std::endl;
-    EXPECT_FALSE(run.signalled) << what;
-    EXPECT_EQ(run.status, 0) << what << ": " << run.stderrText;
-    EXPECT_EQ(run.stderrText, "") << what;
-    const std::string trace = ReadText(w.Trace());
-    ExpectWholeValidRecords(trace, what);
-    EXPECT_EQ(LastLine(trace), R"({"op":"End","code":0})") << what;
-    EXPECT_NE(trace.find("\"op\":\"RestoreDisplayMode\""), std::string::npos) << what;
-    ExpectWholeWav(wav, what);
+      if (c.sound) ExpectWholeWav(wav, what);
+      for (const std::string fifo : {"trace.fifo", "sound.fifo"}) {
+        struct stat info {};
+        EXPECT_TRUE(stat(w.File(fifo).c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) << what << ": " << fifo;
+        EXPECT_FALSE(fs::exists(w.File(fifo + ".partial"))) << what;
+      }
+    }
   }
 }
 

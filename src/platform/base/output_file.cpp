@@ -18,12 +18,28 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as any program's new files
 
+std::atomic<const std::atomic<bool>*> giveUpFlag{nullptr};
+
+bool GivingUp() {
+  const std::atomic<bool>* flag = giveUpFlag.load();
+  return flag != nullptr && flag->load();
+}
+
+bool IsFifo(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 // Opens path for writing, a failure told under the name the user gave. A FIFO waits for its
-// reader, as any writer's open does.
+// reader, as any writer's open does, unless a close request gives the wait up: then -1.
 int OpenForWriting(const std::string& path, const std::string& name) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) FailWrite(name, errno);
-  return fd;
+  if (GivingUp() && IsFifo(path)) return -1;
+  for (;;) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) FailWrite(name, errno);
+    if (GivingUp()) return -1;
+  }
 }
 
 // What stands at path now: nothing, a plain file, or something else (a device, a FIFO). A
@@ -56,6 +72,8 @@ int WriteWhole(int fd, const void* data, std::size_t size, std::optional<std::ui
 
 }  // namespace
 
+void GiveUpWaitingOpensWhen(const std::atomic<bool>* flag) { giveUpFlag.store(flag); }
+
 int WriteAll(int fd, const void* data, std::size_t size) { return WriteWhole(fd, data, size, std::nullopt); }
 
 void FailWrite(const std::string& path, int error) {
@@ -64,13 +82,17 @@ void FailWrite(const std::string& path, int error) {
 
 // ---------------------------------------------------------------- StreamFile
 
-StreamFile::StreamFile(std::string path) : path_(std::move(path)) { fd_ = OpenForWriting(path_, path_); }
+StreamFile::StreamFile(std::string path) : path_(std::move(path)) {
+  fd_ = OpenForWriting(path_, path_);
+  givenUp_ = fd_ < 0;
+}
 
 StreamFile::~StreamFile() {
   if (fd_ >= 0) close(fd_);
 }
 
 void StreamFile::Write(std::string_view bytes) {
+  if (givenUp_) return;
   if (fd_ < 0) FailWrite(path_, EBADF);
   int error = WriteAll(fd_, bytes.data(), bytes.size());
   if (error != 0) {
@@ -97,6 +119,7 @@ FinishedFile::FinishedFile(std::string path) : path_(std::move(path)) {
   // A device or FIFO is written in place: nothing may be renamed over it.
   if (ExistingAt(path_) != Existing::Other) partial_ = path_ + ".partial";
   fd_ = OpenForWriting(partial_.empty() ? path_ : partial_, path_);
+  givenUp_ = fd_ < 0;
 }
 
 FinishedFile::~FinishedFile() {
@@ -112,16 +135,19 @@ void FinishedFile::Write(const void* data, std::size_t size) {
 }
 
 int FinishedFile::TryWrite(const void* data, std::size_t size) noexcept {
+  if (givenUp_) return 0;
   return fd_ < 0 ? EBADF : WriteAll(fd_, data, size);
 }
 
 void FinishedFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (givenUp_) return;
   if (fd_ < 0) FailWrite(path_, EBADF);
   int error = WriteWhole(fd_, data, size, offset);
   if (error != 0) FailWrite(path_, error);
 }
 
 void FinishedFile::Commit() {
+  if (givenUp_) return;
   if (fd_ < 0) FailWrite(path_, EBADF);
   int fd = fd_;
   fd_ = -1;

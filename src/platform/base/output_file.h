@@ -2,12 +2,20 @@
 // file and gives the system's reason: "cannot write PATH: No space left on device".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace stackel {
+
+// An open that waits (a FIFO's for its reader) is cut short by a signal; when `flag` is set by
+// then (the run was asked to close), the open is given up and so is the file: nothing is made
+// or changed at its name, its writes and its commit do nothing, and the run closes as it would
+// have without it. Any other signal leaves the open waiting. A FIFO is not opened at all once
+// the flag is set. Null (the default) gives up no open.
+void GiveUpWaitingOpensWhen(const std::atomic<bool>* flag);
 
 // Writes all of data to the descriptor, going on after interruptions; gives 0, or the errno
 // of the write that failed.
@@ -18,7 +26,7 @@ int WriteAll(int fd, const void* data, std::size_t size);
 
 // A file written as the run goes (the trace). What Write is given is in the file when Write
 // returns; a write that fails cuts a plain file back to what was written whole before it.
-// A FIFO is opened as any writer opens one, waiting for its reader.
+// A FIFO is opened as any writer opens one, waiting for its reader (see GiveUpWaitingOpensWhen).
 class StreamFile {
  public:
   explicit StreamFile(std::string path);
@@ -33,6 +41,7 @@ class StreamFile {
  private:
   std::string path_;
   int fd_ = -1;
+  bool givenUp_ = false;     // its open was given up for a close request
   std::uint64_t whole_ = 0;  // bytes written by writes that succeeded
 };
 
@@ -58,6 +67,7 @@ class FinishedFile {
   std::string path_;
   std::string partial_;
   int fd_ = -1;
+  bool givenUp_ = false;  // its open was given up for a close request
 };
 
 }  // namespace stackel

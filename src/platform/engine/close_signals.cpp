@@ -2,6 +2,8 @@
 // In the web build the host running the module catches them and is asked for the flag.
 #include "platform/engine/close_signals.h"
 
+#include "platform/base/output_file.h"
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -21,9 +23,12 @@ CloseSignals::CloseSignals() {
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &action, &previous_[i]);
+  // An output waiting for its reader (a FIFO) must not hold up a close.
+  GiveUpWaitingOpensWhen(&closeSignalled);
 }
 
 CloseSignals::~CloseSignals() {
+  GiveUpWaitingOpensWhen(nullptr);
   for (std::size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &previous_[i], nullptr);
 }
 

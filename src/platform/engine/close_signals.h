@@ -1,6 +1,7 @@
 // The signals that ask a run to close: SIGINT (Ctrl+C), SIGTERM and SIGHUP. While a
 // CloseSignals object lives they only raise a flag, which the backend reads at every flip, so
-// the run ends through its shutdown in every phase instead of being killed mid-write.
+// the run ends through its shutdown in every phase instead of being killed mid-write. An output
+// whose open waits for a reader (a FIFO) is given up when one of them cuts the wait short.
 #pragma once
 
 #include <signal.h>
