@@ -140,6 +140,34 @@ TEST_P(Recording, EachMomentShowsTheFlipOnTheDisplayThenAndTheWholeLastsTheRange
   EXPECT_FALSE(std::filesystem::exists(dir.File("run.webp.partial")));
 }
 
+TEST(RecordingOption, SlowMotionShowsEachFlipForFourRefreshes) {
+  // Slowed after flip 1249: each flip of the range stays on the display, and in the
+  // recording, for four refreshes, while the program goes on at its pace.
+  TempDir dir;
+  constexpr int kFrom = 1250, kTo = 1260, kSlow = 4;
+  auto shotPath = [&](int flip) { return dir.File(std::to_string(flip) + ".png"); };
+  std::vector<std::string> args{
+      "--frames", std::to_string(kTo + 5),
+      "--key",    std::to_string(kFrom - 1) + ":115",
+      "--record", std::to_string(kFrom) + "-" + std::to_string(kTo) + ":" + dir.File("slow.webp")};
+  for (int flip = kFrom; flip <= kTo; ++flip) {
+    args.insert(args.end(), {"--screenshot", std::to_string(flip) + ":" + shotPath(flip)});
+  }
+  ChildResult run = RunStackel(dir, args);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const Animation animation = ReadWebp(dir.File("slow.webp"));
+  ASSERT_FALSE(animation.endsMs.empty());
+  EXPECT_EQ(animation.endsMs.back(), (kTo - kFrom + 1) * kSlow * 1000 / 60);
+  for (int flip : {kFrom, kFrom + 5, kTo}) {
+    const int k = flip - kFrom;
+    for (int refresh = k * kSlow; refresh < (k + 1) * kSlow; ++refresh) {
+      const Rgb& shown = animation.At((refresh * 1000 / 60 + (refresh + 1) * 1000 / 60) / 2);
+      EXPECT_LT(MeanDifference(shown, ReadPng(shotPath(flip))), 8.0)
+          << "flip " << flip << ", refresh " << refresh;
+    }
+  }
+}
+
 TEST(RecordingOption, MalformedRangesEndWithOneLineAndStatus2) {
   TempDir dir;
   const std::string file = dir.File("run.webp");
