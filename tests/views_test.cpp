@@ -26,18 +26,22 @@ using testing::TraceRecord;
 using views::FrameViews;
 using views::PresentationClock;
 
-BlitRecord BlitOf(const std::string& source) { return BlitRecord{source, nullptr, {}, {}, true, {}}; }
+BlitRecord BlitOf(const std::string& source, bool movingSprite = false) {
+  return BlitRecord{source, nullptr, {}, {}, true, {}, movingSprite};
+}
 
-FrameRecord FrameOf(const std::vector<std::string>& sources) {
+// The blits of a frame, the one at `sprite` from a surface the program marked as its moving
+// sprite.
+FrameRecord FrameOf(const std::vector<std::string>& sources, std::optional<std::size_t> sprite) {
   FrameRecord record;
-  for (const auto& source : sources) record.blits.push_back(BlitOf(source));
+  for (std::size_t i = 0; i < sources.size(); ++i) record.blits.push_back(BlitOf(sources[i], sprite == i));
   return record;
 }
 
-TEST(FrameLayers, TheBallsPlaceInTheBlitOrderGivesStackel) {
+TEST(FrameLayers, TheMovingSpritesPlaceInTheBlitOrderGivesStackel) {
   struct Case {
     std::vector<std::string> blits;
-    std::optional<std::size_t> ball;
+    std::optional<std::size_t> sprite;
     std::optional<int> stackel;
   };
   const Case cases[] = {
@@ -48,12 +52,47 @@ TEST(FrameLayers, TheBallsPlaceInTheBlitOrderGivesStackel) {
       // A Stackel outside 0..3 draws no ball; the title screens draw one picture.
       {{"background.bmp", "rocks.bmp", "sign.bmp", "babe7.bmp"}, std::nullopt, std::nullopt},
       {{"splash.bmp"}, std::nullopt, std::nullopt},
+      // The mark tells the sprite, not the name.
+      {{"background.bmp", "ball3.bmp", "rocks.bmp"}, std::nullopt, std::nullopt},
+      {{"background.bmp", "ball3.bmp", "rocks.bmp"}, 2, 0},
   };
   for (const Case& c : cases) {
-    const views::LayerOrder order = views::ReadLayers(FrameOf(c.blits));
-    EXPECT_EQ(order.ball, c.ball) << c.blits.size() << " blits";
+    const views::LayerOrder order = views::ReadLayers(FrameOf(c.blits, c.sprite));
+    EXPECT_EQ(order.sprite, c.sprite) << c.blits.size() << " blits";
     EXPECT_EQ(order.stackel, c.stackel) << c.blits.size() << " blits";
-    EXPECT_EQ(order.layers.size(), c.blits.size() - (c.ball ? 1 : 0));
+    EXPECT_EQ(order.layers.size(), c.blits.size() - (c.sprite ? 1 : 0));
+  }
+}
+
+TEST(XRayInset, TakesThePlaceTheProgramGaveThatTheSpriteLeavesFree) {
+  // A grey screen and a red sprite; the inset's panel darkens whatever place it fills.
+  const Image screen(640, 480, 0x808080), sprite(100, 100, 0xFF0000);
+  const PixelRect first{20, 300, 130, 452}, second{500, 300, 610, 452};
+  struct Case {
+    const char* what;
+    PixelRect spriteAt;
+    std::vector<PixelRect> places;
+    std::optional<PixelRect> inset;
+  };
+  const Case cases[] = {
+      {"both free", {300, 100, 400, 200}, {first, second}, first},
+      {"the sprite over the first", {40, 320, 140, 420}, {first, second}, second},
+      {"the sprite over both: the last", {100, 280, 540, 380}, {first, second}, second},
+      {"no place given", {300, 100, 400, 200}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FrameRecord record;
+    record.blits.push_back({"backdrop", &screen, {0, 0, 640, 480}, {0, 0, 640, 480}, true, {}, false});
+    record.blits.push_back({"thing", &sprite, c.spriteAt, {0, 0, 100, 100}, true, {}, true});
+    record.scene.insetPlaces = c.places;
+    FrameViews views(views::View::XRay);
+    const Image& shown = views.Compose(screen, record);
+    for (const PixelRect& place : {first, second}) {
+      // A corner of the place, clear of the inset's texts and of the sprite.
+      const bool filled = shown.At(place.right - 3, place.bottom - 3) != 0x808080;
+      const bool wanted = c.inset && c.inset->left == place.left;
+      EXPECT_EQ(filled, wanted) << c.what << ", the place at " << place.left;
+    }
   }
 }
 

@@ -41,6 +41,10 @@ void Form1::InitializeDirectX() {
                                            static_cast<double>(WaveFormat.nChannels.value()));
     WaveFormat.lAvgBytesPerSec = WaveFormat.lSamplesPerSec * Int32(WaveFormat.nBlockAlign.value());
 
+    // For the learner's views alone, changing nothing here: where an inset may go over the scene.
+    auto onScreen = [](const SpritePlace& p) { return PixelRect{p.left, p.top, p.right(), p.bottom()}; };
+    rt_.NoteInsetPlaces({onScreen(kInsetOnTheSand), onScreen(kInsetOnTheSea)});
+
     AssignStartValues();
     LoadSounds();
   });
@@ -69,6 +73,8 @@ void Form1::LoadSurfaces() {
     AssignSpriteGeometry(SpriteGroup::kBall);
     for (LoopIndex = 0; LoopIndex <= BallSurfaces.UBound(); LoopIndex += 1) {
       BallSurfaces(LoopIndex) = load(AssetPath("\\ball", LoopIndex.value(), ".bmp"), aWide, Int16(aHigh));
+      // For the learner's views alone: the ball is the moving sprite they single out.
+      BallSurfaces(LoopIndex)->MarkMovingSprite();
     }
     AssignSpriteGeometry(SpriteGroup::kBabe);
     for (LoopIndex = 0; LoopIndex <= BabeSurfaces.UBound(); LoopIndex += 1) {

@@ -1,6 +1,6 @@
 // The scene's facts that the program shares with the pictures it loads and with the tests:
-// the screen, where each picture stands on it and its size, how many ball frames and babe
-// poses there are, and the colour that every picture leaves out.
+// the screen, where each picture stands on it and its size, where a view's inset may go, how
+// many ball frames and babe poses there are, and the colour that every picture leaves out.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,11 @@ constexpr SpritePlace kRocksPlace{474, 123, 166, 314};  // ends exactly at the s
 constexpr SpritePlace kBackdropPlace = kScreenPlace;
 // The title screens' picture.
 constexpr SpritePlace kTitlePicturePlace{170, 80, 300, 340};
+// Where a view of the frame may put an inset without hiding the scene, best first: on the open
+// sand between the babe and the rocks, else, while the ball is there, on the sea above it.
+constexpr SpritePlace kInsetOnTheSand{kBabePlace.right() + 4, 286, kRocksPlace.left - kBabePlace.right() - 4,
+                                      152};
+constexpr SpritePlace kInsetOnTheSea{kInsetOnTheSand.left, 170, kInsetOnTheSand.width, 152};
 
 // The ball's frames run 0..14, the babe's poses 0..21.
 constexpr int kLastBallFrame = 14;

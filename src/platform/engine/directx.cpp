@@ -107,7 +107,8 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
   const bool drawn = runs != nullptr ? Blit(pixels_, to, source.pixels_, from, *runs)
                                      : Blit(pixels_, to, source.pixels_, from, key);
   if (isBackBuffer_) {
-    rt_.frameRecord().blits.push_back(BlitRecord{source.name_, &source.pixels_, to, from, drawn, key});
+    rt_.frameRecord().blits.push_back(
+        BlitRecord{source.name_, &source.pixels_, to, from, drawn, key, source.movingSprite_});
   }
   return drawn ? DD_OK : DDERR_INVALIDRECT;
 }

@@ -139,6 +139,10 @@ class DirectDrawSurface7 {
   // The surface attached to this one in its flipping chain.
   std::shared_ptr<DirectDrawSurface7> GetAttachedSurface(const DDSCAPS2& caps);
   void SetColorKey(std::int32_t flags, const DDCOLORKEY& key);
+  // Not of the old API: tells the learner's views that this surface is a picture of the
+  // scene's moving sprite, whose blit they single out among the layers. It changes nothing the
+  // program does and writes no trace record.
+  void MarkMovingSprite() { movingSprite_ = true; }
   // Copies src's srcRect onto destRect, stretched, leaving out src's key colour with
   // DDBLT_KEYSRC. An invalid rectangle draws nothing and gives DDERR_INVALIDRECT.
   std::int32_t Blt(const RECT& destRect, const Handle<DirectDrawSurface7>& src, const RECT& srcRect,
@@ -171,6 +175,7 @@ class DirectDrawSurface7 {
 
   Image pixels_;
   std::optional<Pixel> sourceKey_;
+  bool movingSprite_ = false;
   std::optional<OpaqueRuns> opaqueRuns_;
   std::optional<PendingFill> pendingFill_;
   int locks_ = 0;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/backend.h"
 #include "platform/engine/checked_values.h"
@@ -81,6 +83,9 @@ class Runtime {
   int FlipsShown() const { return flips_; }
   // The blits of the frame being composed, handed to the backend at the flip.
   FrameRecord& frameRecord() { return frameRecord_; }
+  // Not of the old API: tells the learner's views where an inset may stand over the scene
+  // (SceneNotes). It changes nothing the program does and writes no trace record.
+  void NoteInsetPlaces(std::vector<PixelRect> places) { frameRecord_.scene.insetPlaces = std::move(places); }
 
   // Runs a mixer change under the sound device's lock.
   // After the end of the run the device is gone and nothing is heard any more.

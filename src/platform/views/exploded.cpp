@@ -135,7 +135,7 @@ void ExplodedView::Draw(Image& picture, const FrameRecord& record, TextRenderer&
     const BlitRecord& blit = record.blits[index];
     const Affine plane = PlaneAt(k, n, picture);
     const Pixel colour = BlitColour(index);
-    const bool isBall = order.ball && *order.ball == index;
+    const bool isSprite = order.sprite && *order.sprite == index;
     impl_->Glass(picture, plane, colour);
     impl_->Blit(picture, plane, blit);
     // The plane's edges, and its name at its left corner.
@@ -152,7 +152,7 @@ void ExplodedView::Draw(Image& picture, const FrameRecord& record, TextRenderer&
     // Where the blit landed on its plane; the ball's with a second ring, as it is small.
     if (blit.drawn) {
       const PixelRect& d = blit.destination;
-      for (int ring = 0; ring < (isBall ? 2 : 1); ++ring) {
+      for (int ring = 0; ring < (isSprite ? 2 : 1); ++ring) {
         const int out = 3 * ring;
         const auto q0 = plane.Map(d.left - out, d.top - out), q1 = plane.Map(d.right + out, d.top - out);
         const auto q2 = plane.Map(d.right + out, d.bottom + out),
@@ -164,7 +164,7 @@ void ExplodedView::Draw(Image& picture, const FrameRecord& record, TextRenderer&
       }
     }
     std::string name = std::to_string(k + 1) + " " + blit.source;
-    if (isBall && order.stackel) name += "   Stackel " + std::to_string(*order.stackel);
+    if (isSprite && order.stackel) name += "   Stackel " + std::to_string(*order.stackel);
     Label(picture, text, static_cast<int>(p0[0]) + 4, static_cast<int>(p0[1]) - 14, name, colour);
   }
   Label(picture, text, 8, 6, "exploded view: the blits back to front, one plane each", 0xFFE14D);

@@ -1,36 +1,31 @@
-// The frame's layers read back from its blits, and the ball's rectangle before the clip.
+// The frame's layers read back from its blits, and a blit's rectangle before the clip.
 #include "platform/views/frame_layers.h"
 
 namespace stackel::views {
-namespace {
-
-bool IsBall(const BlitRecord& blit) { return blit.source.rfind("ball", 0) == 0; }
-
-}  // namespace
 
 LayerOrder ReadLayers(const FrameRecord& record) {
   LayerOrder order;
   for (std::size_t i = 0; i < record.blits.size(); ++i) {
-    if (IsBall(record.blits[i]) && !order.ball) {
-      order.ball = i;
+    if (record.blits[i].movingSprite && !order.sprite) {
+      order.sprite = i;
     } else {
       order.layers.push_back(i);
     }
   }
-  if (order.ball) {
+  if (order.sprite) {
     int after = 0;
-    for (std::size_t layer : order.layers) after += layer > *order.ball ? 1 : 0;
+    for (std::size_t layer : order.layers) after += layer > *order.sprite ? 1 : 0;
     order.stackel = after;
   }
   return order;
 }
 
-PixelRect Unclipped(const BlitRecord& ball) {
-  const int wide = ball.picture != nullptr ? ball.picture->width : ball.sourceRect.right;
-  const int high = ball.picture != nullptr ? ball.picture->height : ball.sourceRect.bottom;
-  return {ball.destination.left - ball.sourceRect.left, ball.destination.top - ball.sourceRect.top,
-          ball.destination.right + (wide - ball.sourceRect.right),
-          ball.destination.bottom + (high - ball.sourceRect.bottom)};
+PixelRect Unclipped(const BlitRecord& blit) {
+  const int wide = blit.picture != nullptr ? blit.picture->width : blit.sourceRect.right;
+  const int high = blit.picture != nullptr ? blit.picture->height : blit.sourceRect.bottom;
+  return {blit.destination.left - blit.sourceRect.left, blit.destination.top - blit.sourceRect.top,
+          blit.destination.right + (wide - blit.sourceRect.right),
+          blit.destination.bottom + (high - blit.sourceRect.bottom)};
 }
 
 }  // namespace stackel::views

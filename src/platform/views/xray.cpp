@@ -79,22 +79,27 @@ void MarkCutEdges(Image& picture, const BallClip& clip) {
   if (clip.bottom > 0) FillSolid(picture, {d.left, d.bottom - kThick, d.right, d.bottom}, kCutColour);
 }
 
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // An inset with the whole ball as asked, the part the clip cut away tinted red, and the
-// rectangles in numbers. It sits between the babe and the rocks, on the sand, or above it on
-// the sea when the ball is on the sand.
+// rectangles in numbers. It fills the first of the places the program gave for an inset that
+// the ball does not overlap, else the last; without a place there is none.
 void DrawClipInset(Image& picture, const BlitRecord& ball, const BallClip& clip, Pixel colour,
-                   TextRenderer& text) {
-  constexpr int kLeft = 364, kWidth = 110, kSide = 56, kHeight = kSide + 96;
-  constexpr int kOnSand = 286, kOnSea = 170;
+                   const std::vector<PixelRect>& places, TextRenderer& text) {
+  if (places.empty()) return;
+  constexpr int kSide = 56;
   const PixelRect& d = clip.drawn;
-  const bool ballOnSand = d.left < kLeft + kWidth && d.right > kLeft && d.bottom > kOnSand;
-  const int top = ballOnSand ? kOnSea : kOnSand;
+  const PixelRect& place =
+      *std::find_if(places.begin(), places.end() - 1, [&](const PixelRect& p) { return !Overlap(p, d); });
+  const int left = place.left, top = place.top;
   const int wide = std::max(Width(clip.whole), 1), high = std::max(Height(clip.whole), 1);
   const int scale = std::max(wide, high);
   const int insetW = std::max(wide * kSide / scale, 1), insetH = std::max(high * kSide / scale, 1);
-  FillBlend(picture, {kLeft, top, kLeft + kWidth, top + kHeight}, 0x101828, 200);
-  Label(picture, text, kLeft + 5, top + 3, "the ball's clip", colour);
-  const int ox = kLeft + 5, oy = top + 19;
+  FillBlend(picture, place, 0x101828, 200);
+  Label(picture, text, left + 5, top + 3, "the ball's clip", colour);
+  const int ox = left + 5, oy = top + 19;
   const Image& bitmap = *ball.picture;
   for (int y = 0; y < insetH && oy + y < picture.height; ++y) {
     const int wy = clip.whole.top + y * high / insetH;  // the screen row of the whole ball
@@ -139,7 +144,7 @@ PixelRect DrawLegend(Image& picture, const FrameRecord& record, const LayerOrder
     const int y = kTop + 19 + i * kLineHeight;
     FillSolid(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, BlitColour(index));
     std::string line = std::to_string(i + 1) + "  " + blit.source;
-    const bool isBall = order.ball && *order.ball == index;
+    const bool isBall = order.sprite && *order.sprite == index;
     if (isBall && order.stackel) line += "   <- Stackel " + std::to_string(*order.stackel);
     if (!blit.drawn) line += "  (refused)";
     Label(picture, text, kLeft + 22, y, line, isBall ? BlitColour(index) : 0xFFFFFF);
@@ -165,16 +170,16 @@ void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text) {
   // The backdrop covers the screen; its key pixels, if any, would only hide the picture.
   for (std::size_t i = 1; i < record.blits.size(); ++i) ShowKeyPixels(picture, record.blits[i]);
   const PixelRect legend = DrawLegend(picture, record, order, text);
-  const BlitRecord* ball = order.ball ? &record.blits[*order.ball] : nullptr;
+  const BlitRecord* ball = order.sprite ? &record.blits[*order.sprite] : nullptr;
   if (ball != nullptr && ball->picture != nullptr) {
-    DrawClipInset(picture, *ball, ClipOf(*ball), BlitColour(*order.ball), text);
+    DrawClipInset(picture, *ball, ClipOf(*ball), BlitColour(*order.sprite), record.scene.insetPlaces, text);
   }
   // The outlines and numbers go over the panels, so that none is hidden.
   std::vector<PixelRect> taken{legend};
   for (std::size_t i = 0; i < record.blits.size(); ++i) {
     const BlitRecord& blit = record.blits[i];
     const Pixel colour = BlitColour(i);
-    const bool isBall = order.ball && *order.ball == i;
+    const bool isBall = order.sprite && *order.sprite == i;
     Outline(picture, blit.destination, colour, isBall ? 2 : 1);
     const PixelRect at = ClipTo(picture, blit.destination);
     // The backdrop's number sits above the status line, clear of the heading.
