@@ -13,6 +13,7 @@
 
 #include "platform/views/frame_layers.h"
 #include "platform/views/frame_views.h"
+#include "platform/views/overlay.h"
 #include "platform/views/plane_rasterizer.h"
 #include "platform/views/presentation_clock.h"
 #include "support/temp_dir.h"
@@ -170,6 +171,91 @@ TEST(FrameViewsKeys, TogglesPausesAndStepsOneFlipPerKey) {
   EXPECT_EQ(views.view(), views::View::Exploded);
   views.OnKey('E');
   EXPECT_EQ(views.view(), views::View::None);
+}
+
+// Every text an overlay writes stays inside its box and inside the screen: over a plain grey
+// screen, what a panel changes lies within it, and its border is whole.
+constexpr Pixel kGrey = 0x808080;
+
+// The smallest rectangle holding every pixel of the colour within `within`.
+PixelRect BoxOf(const Image& picture, Pixel colour, PixelRect within) {
+  PixelRect box{within.right, within.bottom, within.left, within.top};
+  for (int y = within.top; y < within.bottom; ++y) {
+    for (int x = within.left; x < within.right; ++x) {
+      if (picture.At(x, y) != colour) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+             std::max(box.bottom, y + 1)};
+    }
+  }
+  return box;
+}
+
+// The pixels within `area` that are no longer grey.
+int Changed(const Image& picture, PixelRect area) {
+  int changed = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) changed += picture.At(x, y) != kGrey ? 1 : 0;
+  }
+  return changed;
+}
+
+TEST(OverlayTexts, StayInsideTheirPanelsAndTheScreen) {
+  const Image screen(640, 480, kGrey), sprite(100, 100, 0xFF0000);
+  const Pixel panelFill = views::Blend(kGrey, 0x101828, 200);
+  const PixelRect whole{0, 0, 640, 480};
+  {
+    SCOPED_TRACE("the help panel");
+    FrameViews views;
+    views.OnKey('h');
+    const Image& shown = views.Compose(screen, FrameRecord{});
+    const PixelRect inside = BoxOf(shown, panelFill, whole);
+    const PixelRect panel{inside.left - 1, inside.top - 1, inside.right + 1, inside.bottom + 1};
+    EXPECT_EQ(Changed(shown, whole), Changed(shown, panel)) << "a text ran out of the panel";
+    for (int x = panel.left; x < panel.right; ++x) {
+      EXPECT_EQ(shown.At(x, panel.top), 0xFFE14Du) << "top border at " << x;
+      EXPECT_EQ(shown.At(x, panel.bottom - 1), 0xFFE14Du) << "bottom border at " << x;
+    }
+    for (int y = panel.top; y < panel.bottom; ++y) {
+      EXPECT_EQ(shown.At(panel.left, y), 0xFFE14Du) << "left border at " << y;
+      EXPECT_EQ(shown.At(panel.right - 1, y), 0xFFE14Du) << "right border at " << y;
+    }
+  }
+  {
+    SCOPED_TRACE("the x-ray's legend and its inset");
+    // A keyed backdrop and a sprite cut by the bottom right corner, whose figures are long.
+    const PixelRect inset{20, 300, 130, 452};
+    FrameRecord record;
+    record.blits.push_back({"background.bmp", &screen, whole, whole, true, Pixel{0x00FF00}, false});
+    record.blits.push_back({"a-sprite-of-a-long-name.bmp",
+                            &sprite,
+                            {551, 391, 640, 480},
+                            {0, 0, 89, 89},
+                            true,
+                            Pixel{0x00FF00},
+                            true});
+    record.scene.insetPlaces = {inset};
+    FrameViews views(views::View::XRay);
+    const Image& shown = views.Compose(screen, record);
+    const PixelRect legend = BoxOf(shown, panelFill, {320, 0, 640, 240});
+    ASSERT_LT(legend.left, legend.right) << "no legend";
+    EXPECT_LE(legend.right, 640 - 2) << "the legend touches the screen's edge";
+    // Right of the legend, up to the backdrop's outline along the screen's edge, and right of
+    // the inset, nothing is drawn.
+    EXPECT_EQ(Changed(shown, {legend.right, legend.top, 639, legend.bottom}), 0)
+        << "a text ran out of the legend";
+    EXPECT_EQ(Changed(shown, {inset.right, inset.top, inset.right + 40, inset.bottom}), 0)
+        << "a text ran out of the inset";
+  }
+  {
+    SCOPED_TRACE("a title screen's one picture");
+    // Not a backdrop: its number goes with it, not over the footer at the screen's bottom.
+    FrameRecord record;
+    record.blits.push_back({"splash.bmp", &sprite, {170, 80, 470, 420}, {0, 0, 100, 100}, true, {}, false});
+    FrameViews views(views::View::XRay);
+    const Image& shown = views.Compose(screen, record);
+    EXPECT_EQ(Changed(shown, {0, 420, 640, 480}), 0);
+    EXPECT_GT(Changed(shown, {170, 80, 300, 100}), 0) << "no number at the picture";
+  }
 }
 
 // ---------------------------------------------------------------- the planes' rasterizers

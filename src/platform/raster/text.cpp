@@ -64,6 +64,7 @@ struct SolidRun {
   std::int32_t end;    // one past the last
 };
 struct Rendered {
+  int width = 0;  // the columns the coverage spans
   int height = 0;
   Pixel color = 0;
   std::vector<BlendGroup> groups;  // row after row, left to right
@@ -118,6 +119,7 @@ Rendered RenderedOf(const Coverage& c, Pixel color) {
   r.rowFirstGroup.reserve(r.height + 1);
   r.rowFirstRun.reserve(r.height + 1);
   const int width = c.width + (c.layOnBold ? 1 : 0);
+  r.width = width;
   std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) + kGroupPixels, 0);
   for (int y = 0; y < r.height; ++y) {
     std::copy_n(c.alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width), c.width,
@@ -313,6 +315,10 @@ TextRenderer::~TextRenderer() = default;
 void TextRenderer::Draw(Image& dst, int x, int y, const std::string& text, const FontSpec& font,
                         Pixel color) {
   Blend(impl_->Render(text, font, color & 0x00FFFFFF), dst, x, y);
+}
+
+int TextRenderer::Width(const std::string& text, const FontSpec& font, Pixel color) {
+  return impl_->Render(text, font, color & 0x00FFFFFF).width;
 }
 
 std::string TextRenderer::FaceFile(const FontSpec& font) { return impl_->glyphs->FaceFile(font); }

@@ -31,6 +31,9 @@ class TextRenderer {
   // Draws text with its top-left corner at (x, y), clipped to the image; throws Failure when
   // no face at all can be found or opened.
   void Draw(Image& dst, int x, int y, const std::string& text, const FontSpec& font, Pixel color);
+  // The pixels Draw covers to the right of x: the width of the text as drawn. A colour it is
+  // drawn in keeps the measure's rendering for the drawing.
+  int Width(const std::string& text, const FontSpec& font, Pixel color = 0);
 
   // The file of the face that a font resolves to (for tests and the README).
   std::string FaceFile(const FontSpec& font);

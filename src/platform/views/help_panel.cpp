@@ -1,4 +1,5 @@
 // The panel that names the views' keys, and the tag that says the clock is held or slowed.
+#include <algorithm>
 #include <iterator>
 
 #include "platform/views/overlay.h"
@@ -16,26 +17,33 @@ constexpr const char* kHelpLines[] = {
     "H  this help",
 };
 
+constexpr const char kHelpHeading[] = "Keys of the views";
+
 }  // namespace
 
 void DrawHelp(Image& picture, TextRenderer& text) {
-  constexpr int kLeft = 8, kTop = 56, kWidth = 240, kLineHeight = 14;
+  // As wide as its longest line, with the margin inside its border on either side.
+  constexpr int kLeft = 8, kTop = 56, kMargin = 8, kLineHeight = 14;
   constexpr int kLines = static_cast<int>(std::size(kHelpLines));
-  PixelRect panel{kLeft, kTop, kLeft + kWidth, kTop + 24 + kLines * kLineHeight};
+  int widest = LabelWidth(text, kHelpHeading);
+  for (const char* line : kHelpLines) widest = std::max(widest, LabelWidth(text, line));
+  PixelRect panel{kLeft, kTop, kLeft + kMargin + widest + kMargin, kTop + 24 + kLines * kLineHeight};
   FillBlend(picture, panel, 0x101828, 200);
   Outline(picture, panel, 0xFFE14D, 1);
-  Label(picture, text, kLeft + 8, kTop + 5, "Keys of the views", 0xFFE14D);
+  Label(picture, text, kLeft + kMargin, kTop + 5, kHelpHeading, 0xFFE14D);
   for (int i = 0; i < kLines; ++i) {
-    Label(picture, text, kLeft + 8, kTop + 21 + i * kLineHeight, kHelpLines[i], 0xFFFFFF);
+    Label(picture, text, kLeft + kMargin, kTop + 21 + i * kLineHeight, kHelpLines[i], 0xFFFFFF);
   }
 }
 
 void DrawClockState(Image& picture, TextRenderer& text, bool paused, bool slow) {
   if (!paused && !slow) return;
   const char* words = paused ? "PAUSED  (N: one frame, P: go on)" : "SLOW MOTION  x 1/4";
-  constexpr int kLeft = 200, kTop = 444;
-  FillBlend(picture, {kLeft, kTop, kLeft + 232, kTop + 16}, 0x000000, 160);
-  Label(picture, text, kLeft + 6, kTop + 1, words, 0xFF5050);
+  constexpr int kLeft = 200, kTop = 444, kMargin = 6;
+  FillBlend(picture,
+            {kLeft, kTop, kLeft + kMargin + std::max(LabelWidth(text, words), 220) + kMargin, kTop + 16},
+            0x000000, 160);
+  Label(picture, text, kLeft + kMargin, kTop + 1, words, 0xFF5050);
 }
 
 }  // namespace stackel::views

@@ -59,13 +59,24 @@ void Line(Image& picture, int x0, int y0, int x1, int y1, Pixel colour) {
   }
 }
 
-void Label(Image& picture, TextRenderer& text, int x, int y, const std::string& words, Pixel colour) {
-  text.Draw(picture, x + 1, y + 1, words, LabelFont(), 0x000000);
-  text.Draw(picture, x, y, words, LabelFont(), colour);
+void Label(Image& picture, TextRenderer& text, int x, int y, const std::string& words, Pixel colour,
+           const FontSpec& font) {
+  text.Draw(picture, x + 1, y + 1, words, font, 0x000000);
+  text.Draw(picture, x, y, words, font, colour);
+}
+
+int LabelWidth(TextRenderer& text, const std::string& words, const FontSpec& font) {
+  // Measured in the shadow's black, which keeps the rendering for drawing the shadow.
+  return text.Width(words, font, 0x000000) + 1;
 }
 
 const FontSpec& LabelFont() {
   static const FontSpec font{"DejaVu Sans", 8, true, false, false};
+  return font;
+}
+
+const FontSpec& FigureFont() {
+  static const FontSpec font{"DejaVu Sans", 8, false, false, false};
   return font;
 }
 

@@ -27,11 +27,16 @@ void FillBlend(Image& picture, PixelRect rect, Pixel colour, int alpha);
 void FillSolid(Image& picture, PixelRect rect, Pixel colour);
 void Outline(Image& picture, PixelRect rect, Pixel colour, int thickness);
 void Line(Image& picture, int x0, int y0, int x1, int y1, Pixel colour);
-// Text with a black shadow one pixel down and right, readable over any picture.
-void Label(Image& picture, TextRenderer& text, int x, int y, const std::string& words, Pixel colour);
-
-// The font of every label of the views.
+// The font of every label of the views, and a narrower one for figures in a small box.
 const FontSpec& LabelFont();
+const FontSpec& FigureFont();
+
+// Text with a black shadow one pixel down and right, readable over any picture.
+void Label(Image& picture, TextRenderer& text, int x, int y, const std::string& words, Pixel colour,
+           const FontSpec& font = LabelFont());
+// The columns a label covers from its x, its shadow's included, and its rows.
+int LabelWidth(TextRenderer& text, const std::string& words, const FontSpec& font = LabelFont());
+
 // A colour of its own for each blit of the frame, by its place in the order.
 Pixel BlitColour(std::size_t index);
 

@@ -4,6 +4,7 @@
 // drawn apart in an inset; and a legend of the draw order with the ball's slot and Stackel.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@ constexpr Pixel kCheckDark = 0x400040;
 int Width(const PixelRect& r) { return r.right - r.left; }
 int Height(const PixelRect& r) { return r.bottom - r.top; }
 
-std::string RectText(const PixelRect& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+std::string RectText(const PixelRect& r, const char* dash) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + dash + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
 }
 
@@ -117,9 +118,14 @@ void DrawClipInset(Image& picture, const BlitRecord& ball, const BallClip& clip,
   Outline(picture, {ox - 1, oy - 1, ox + insetW + 1, oy + insetH + 1}, colour, 1);
   int y = oy + kSide + 4;
   Label(picture, text, ox, y, "asked " + std::to_string(wide) + " x " + std::to_string(high), 0xFFFFFF);
-  Label(picture, text, ox, y + 12, RectText(clip.whole), 0xC0C0C0);
+  // The rectangles in figures, closed up where they would not fit the inset's width.
+  auto figures = [&](const PixelRect& r) {
+    const std::string spaced = RectText(r, " - ");
+    return LabelWidth(text, spaced, FigureFont()) <= place.right - ox ? spaced : RectText(r, "-");
+  };
+  Label(picture, text, ox, y + 12, figures(clip.whole), 0xC0C0C0, FigureFont());
   Label(picture, text, ox, y + 26, "drawn", 0xFFFFFF);
-  Label(picture, text, ox, y + 38, RectText(clip.drawn), 0xC0C0C0);
+  Label(picture, text, ox, y + 38, figures(clip.drawn), 0xC0C0C0, FigureFont());
   std::string sides = clip.Cut() ? "cut " : "whole on screen";
   const std::pair<const char*, int> cuts[] = {
       {"L", clip.left}, {"T", clip.top}, {"R", clip.right}, {"B", clip.bottom}};
@@ -131,35 +137,46 @@ void DrawClipInset(Image& picture, const BlitRecord& ball, const BallClip& clip,
 }
 
 // The draw order, back to front, with the ball's slot among the layers and the Stackel that
-// put it there. It sits in the sky at the top right.
+// put it there. It sits in the sky at the top right, as wide as its longest line.
 PixelRect DrawLegend(Image& picture, const FrameRecord& record, const LayerOrder& order, TextRenderer& text) {
-  constexpr int kLeft = 420, kTop = 54, kWidth = 216, kLineHeight = 14;
-  const int lines = static_cast<int>(record.blits.size());
-  const PixelRect panel{kLeft, kTop, kLeft + kWidth, kTop + 38 + lines * kLineHeight};
-  FillBlend(picture, panel, 0x101828, 200);
-  Label(picture, text, kLeft + 6, kTop + 3, "blit order, back to front", 0xFFE14D);
-  for (int i = 0; i < lines; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    const BlitRecord& blit = record.blits[index];
-    const int y = kTop + 19 + i * kLineHeight;
-    FillSolid(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, BlitColour(index));
+  constexpr int kRightMargin = 4, kTop = 54, kLineHeight = 14, kTextLeft = 22, kMargin = 6;
+  const char* heading = "blit order, back to front";
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < record.blits.size(); ++i) {
+    const BlitRecord& blit = record.blits[i];
     std::string line = std::to_string(i + 1) + "  " + blit.source;
-    const bool isBall = order.sprite && *order.sprite == index;
-    if (isBall && order.stackel) line += "   <- Stackel " + std::to_string(*order.stackel);
+    if (order.sprite == i && order.stackel) line += "   <- Stackel " + std::to_string(*order.stackel);
     if (!blit.drawn) line += "  (refused)";
-    Label(picture, text, kLeft + 22, y, line, isBall ? BlitColour(index) : 0xFFFFFF);
+    lines.push_back(line);
   }
-  const int y = kTop + 23 + lines * kLineHeight;
   std::string keyLine = "key colour: none";
+  std::optional<Pixel> key;
   for (const BlitRecord& blit : record.blits) {
     if (!blit.key) continue;
     char hex[8];
     std::snprintf(hex, sizeof hex, "%06X", *blit.key & 0xFFFFFFu);
     keyLine = std::string("key colour #") + hex + ", checkered";
-    FillSolid(picture, {kLeft + 6, y + 2, kLeft + 16, y + 12}, *blit.key);
+    key = blit.key;
     break;
   }
-  Label(picture, text, kLeft + 22, y, keyLine, 0xFFFFFF);
+  int width = kMargin + LabelWidth(text, heading) + kMargin;
+  for (const std::string& line : lines) width = std::max(width, kTextLeft + LabelWidth(text, line) + kMargin);
+  width = std::max(width, kTextLeft + LabelWidth(text, keyLine) + kMargin);
+  const int right = picture.width - kRightMargin, left = right - width;
+  const int count = static_cast<int>(lines.size());
+  const PixelRect panel{left, kTop, right, kTop + 38 + count * kLineHeight};
+  FillBlend(picture, panel, 0x101828, 200);
+  Label(picture, text, left + kMargin, kTop + 3, heading, 0xFFE14D);
+  for (int i = 0; i < count; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const int y = kTop + 19 + i * kLineHeight;
+    FillSolid(picture, {left + 6, y + 2, left + 16, y + 12}, BlitColour(index));
+    const bool isBall = order.sprite == index;
+    Label(picture, text, left + kTextLeft, y, lines[index], isBall ? BlitColour(index) : 0xFFFFFF);
+  }
+  const int y = kTop + 23 + count * kLineHeight;
+  if (key) FillSolid(picture, {left + 6, y + 2, left + 16, y + 12}, *key);
+  Label(picture, text, left + kTextLeft, y, keyLine, 0xFFFFFF);
   return panel;
 }
 
@@ -182,15 +199,19 @@ void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text) {
     const bool isBall = order.sprite && *order.sprite == i;
     Outline(picture, blit.destination, colour, isBall ? 2 : 1);
     const PixelRect at = ClipTo(picture, blit.destination);
-    // The backdrop's number sits above the status line, clear of the heading.
-    const int labelX = i == 0 ? 4 : at.left + 3;
-    int labelY = i == 0 ? picture.height - 30 : std::min(at.top + 3, picture.height - 14);
+    // A backdrop's number (a blit over the whole screen) sits above the status line, clear of
+    // the heading; any other's at its top left corner.
+    const bool backdrop =
+        at.left == 0 && at.top == 0 && at.right == picture.width && at.bottom == picture.height;
     const std::string label = std::to_string(i + 1) + " " + blit.source;
+    const int labelWidth = LabelWidth(text, label);
+    // Within the screen, however far right the blit stands.
+    const int labelX = backdrop ? 4 : std::max(std::min(at.left + 3, picture.width - 2 - labelWidth), 2);
+    int labelY = backdrop ? picture.height - 30 : std::min(at.top + 3, picture.height - 14);
     // A label that would run into the legend or an earlier label moves down a line until it
-    // is clear (7 pixels a character at most).
-    constexpr int kCharWidth = 7, kLineHeight = 14, kMostMoves = 12;
-    PixelRect place{labelX, labelY, labelX + kCharWidth * static_cast<int>(label.size()),
-                    labelY + kLineHeight};
+    // is clear.
+    constexpr int kLineHeight = 14, kMostMoves = 12;
+    PixelRect place{labelX, labelY, labelX + labelWidth, labelY + kLineHeight};
     auto overlaps = [&](const PixelRect& r) {
       return place.left < r.right && r.left < place.right && place.top < r.bottom && r.top < place.bottom;
     };
