@@ -618,6 +618,12 @@ TEST(MemoryBound, NoInputTakesARunPastOneHundredMegabytes) {
        [](const Workspace&) {},
        0,
        {"--refresh", "1", "--frames", "3600", "--audio-out", "/dev/null"}},
+      {"the exploded view paused, a step at every flip (a held frame each)", [](const Workspace&) {}, 0,
+       [] {
+         std::vector<std::string> args = {"--frames", "2000", "--view", "exploded", "--key", "1300:112"};
+         for (int i = 0; i < 700; ++i) args.insert(args.end(), {"--key", "1300:110"});
+         return args;
+       }()},
   };
   Workspace w;
   const ChildResult plain = w.Run({"--frames", "1300"});

@@ -9,27 +9,44 @@
 namespace stackel::views {
 
 // A scripted pause's frame with the pictures its blits came from, copied: the program goes on
-// while the frame is held, and may change or let go of its surfaces meanwhile.
+// while the frame is held, and may change or let go of its surfaces meanwhile. A picture that
+// has not changed since the frame held before keeps that frame's copy, and with it its place
+// in memory, which the exploded view's cache of converted pictures goes by.
 struct Presentation::HeldFrame {
   Image frame;
   FrameRecord record;
-  std::vector<std::unique_ptr<Image>> pictures;
+  struct Copy {
+    const Image* original;
+    std::unique_ptr<Image> picture;
+  };
+  std::vector<Copy> copies;
 
-  HeldFrame(const Image& shown, const FrameRecord& made) : frame(shown), record(made) {
-    std::vector<std::pair<const Image*, const Image*>> copies;  // the program's -> ours
+  HeldFrame(const Image& shown, const FrameRecord& made, std::unique_ptr<HeldFrame> before)
+      : frame(shown), record(made) {
     for (BlitRecord& blit : record.blits) {
       if (blit.picture == nullptr) continue;
-      const Image* copy = nullptr;
-      for (const auto& [from, to] : copies) {
-        if (from == blit.picture) copy = to;
-      }
-      if (copy == nullptr) {
-        pictures.push_back(std::make_unique<Image>(*blit.picture));
-        copy = pictures.back().get();
-        copies.emplace_back(blit.picture, copy);
-      }
-      blit.picture = copy;
+      blit.picture = CopyOf(*blit.picture, before.get());
     }
+  }
+
+ private:
+  const Image* CopyOf(const Image& original, HeldFrame* before) {
+    for (const Copy& copy : copies) {
+      if (copy.original == &original) return copy.picture.get();
+    }
+    std::unique_ptr<Image> picture;
+    if (before != nullptr) {
+      for (Copy& old : before->copies) {
+        if (old.original == &original && old.picture && old.picture->width == original.width &&
+            old.picture->pixels == original.pixels) {
+          picture = std::move(old.picture);
+          break;
+        }
+      }
+    }
+    if (!picture) picture = std::make_unique<Image>(original);
+    copies.push_back({&original, std::move(picture)});
+    return copies.back().picture.get();
   }
 };
 
@@ -113,7 +130,7 @@ void Presentation::PresentScripted(const Image& frame, int flipNumber, const Fra
   if (!views_.Paused()) {
     held_.reset();
   } else if (!held_ || views_.TakeStep()) {
-    held_ = std::make_unique<HeldFrame>(frame, record);
+    held_ = std::make_unique<HeldFrame>(frame, record, std::move(held_));
   }
   const Image& picture = held_ ? views_.Compose(held_->frame, held_->record) : views_.Compose(frame, record);
   ShowPicture(picture, flipNumber);
