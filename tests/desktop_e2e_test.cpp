@@ -1,8 +1,10 @@
 // The real binary on a virtual X server with a window manager: it takes the whole screen with
 // the picture scaled x2, the space bar ends it through the goodbye screen, a click on the babe
 // lowers the layer while a click on the black bars is no click, Alt+Enter goes to a window at
-// the picture's own size and back, and a close request ends it promptly with status 0. Skips where Xvfb,
-// openbox, xdotool, xprop or ImageMagick are missing.
+// the picture's own size and back, the views' pause holds the picture and the program's clock,
+// a step lets one flip through and slow motion runs the program at a quarter, and a close
+// request ends it promptly with status 0, paused or not. Skips where Xvfb, openbox, xdotool,
+// xprop or ImageMagick are missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -372,7 +374,7 @@ TraceSoFar ReadSoFar(const fs::path& trace) {
   return read;
 }
 
-TEST_F(DesktopRun, AStepLetsOneFlipThroughAndSlowMotionRunsTheProgramAtAQuarter) {
+TEST_F(DesktopRun, AStepLetsOneFlipThroughSlowMotionRunsTheProgramAtAQuarterAndACloseEndsAPause) {
   fs::path trace = work_ / "step.jsonl";
   pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
   ASSERT_GT(run, 0);
@@ -415,8 +417,15 @@ TEST_F(DesktopRun, AStepLetsOneFlipThroughAndSlowMotionRunsTheProgramAtAQuarter)
   EXPECT_GT(normalTicks, 0.8);
   EXPECT_LT(slowTicks, 0.4) << "program ms a real ms while slowed";
   EXPECT_GT(slowTicks, 0.1) << "program ms a real ms while slowed";
+  // Paused again, the run still closes at once on a close request, with its trace whole.
+  Tool({"xdotool", "key", "p"});
+  std::this_thread::sleep_for(300ms);
+  const auto asked = std::chrono::steady_clock::now();
   kill(run, SIGTERM);
   EXPECT_EQ(WaitExit(run, 5s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  const std::string written = ReadFile(trace);
+  EXPECT_TRUE(written.ends_with("{\"op\":\"End\",\"code\":0}\n")) << "the trace ends otherwise";
 }
 
 TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {
