@@ -9,6 +9,10 @@ add_link_options(-fexceptions)
 set(STACKEL_WEB_LINK_OPTIONS
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=65536
+    # The views' drawing never waits for the browser, and left out of ASYNCIFY's rewriting it is
+    # a third smaller: one large function less for the engine to compile (the node runner's
+    # peak memory comes from compiling the module).
+    "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*']"
     -sMODULARIZE=1
     -sEXPORT_NAME=createStackel
     -sENVIRONMENT=web,node
