@@ -76,7 +76,8 @@ const FontSpec& LabelFont() {
 }
 
 const FontSpec& FigureFont() {
-  static const FontSpec font{"DejaVu Sans", 8, false, false, false};
+  // The labels' face a point smaller: the page carries that face only.
+  static const FontSpec font{"DejaVu Sans", 7, true, false, false};
   return font;
 }
 
