@@ -15,10 +15,14 @@ const zlib = require("zlib");
 const { stackelPackLimits, stackelParsePack, stackelDecodePack, stackelWriteFiles, stackelMain } = require("./runner.js");
 const decoders = require("./node-decoders.cjs");
 
-// A run's memory is mostly node's own and the compiled program: compiled once, by the
-// optimizing tier, the program's code is not held twice; and what loading leaves behind (the
-// compressed files, the unpacking's pieces) is collected before the program starts.
-v8.setFlagsFromString("--no-liftoff");
+// A run's memory is mostly node's own and the compiled program. The program is compiled by
+// the baseline tier only, each function when it is first called: the optimizing tier's
+// compilation, on as many threads as there are cores, takes tens of megabytes that the
+// allocator keeps afterwards (node 18 peaked at 137 MB with it, 95 MB without; node 20 at
+// 98 MB, 86 MB without), for a run that takes about half as long again. What loading leaves
+// behind (the compressed files, the unpacking's pieces) is collected before the program starts.
+v8.setFlagsFromString("--liftoff-only");
+v8.setFlagsFromString("--wasm-lazy-compilation");
 v8.setFlagsFromString("--expose-gc");
 const collectGarbage = require("vm").runInNewContext("gc");
 
