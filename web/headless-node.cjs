@@ -341,6 +341,7 @@ async function main() {
   // every 50 ms it gives the event loop a turn, where the handlers run.
   let closeRequested = false;
   let lastTurn = Date.now();
+  let turns = 0;
   for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.on(signal, () => { closeRequested = true; });
 
   const createStackel = siteFile(site, "stackel.js", (file) => require(path.resolve(file)));
@@ -360,6 +361,10 @@ async function main() {
         return Date.now() - lastTurn >= 50 ? 2 : 0;
       },
       hostTurn: () => new Promise((resolve) => setImmediate(() => {
+        // The run's garbage (the writes' views, the turns' promises) is collected a few times
+        // a second, before the heap grows to hold it: a few megabytes less at the peak, for
+        // well under a millisecond each time.
+        if (++turns % 5 === 0) collectGarbage();
         lastTurn = Date.now();
         resolve();
       })),
