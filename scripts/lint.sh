@@ -22,7 +22,7 @@ echo "==> Include arrows between the folders"
 base=platform/base
 below_engine="platform/formats platform/raster platform/sound $base"
 engine="platform/engine $below_engine"
-backends="platform/backends/headless platform/backends/desktop platform/backends/web"
+backends="platform/backends/headless platform/backends/desktop platform/backends/web platform/backends/windows"
 declare -A may_include=(
   [platform/base]=""
   [platform/formats]="$base"
@@ -33,6 +33,7 @@ declare -A may_include=(
   [platform/backends/headless]="platform/views $engine"
   [platform/backends/desktop]="platform/views $engine"
   [platform/backends/web]="platform/views $engine"
+  [platform/backends/windows]="platform/views $engine"
   [facts]="$engine"
   [core]="facts $engine"
   [scene]="core facts $engine"
@@ -83,7 +84,7 @@ for from in $(printf '%s\n' "${!arrows[@]}" | sort); do
 done
 
 echo "==> Shell scripts (shellcheck)"
-shellcheck scripts/*.sh .ci/run || failed=1
+shellcheck scripts/*.sh windows/*.sh .ci/run || failed=1
 
 echo "==> clang-tidy over src/"
 if [[ ! -f "$build/compile_commands.json" ]]; then

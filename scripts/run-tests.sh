@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds stackel (warnings are errors), lints it (scripts/lint.sh) and runs every test: the
-# unit and end-to-end tests, the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+# unit and end-to-end tests, the web version in a browser, the Windows version under Wine, the
+# same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
+# each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "==> The web version in a browser"
 bash scripts/test-web.sh
+
+echo "==> The Windows version under Wine"
+bash scripts/test-windows.sh
 
 echo "==> Building and running the tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTACKEL_SANITIZE=ON >/dev/null

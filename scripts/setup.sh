@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that stackel needs (only those missing; with sudo when not
-# root) and builds it into build/. Usage: scripts/setup.sh [run|web|docs|test]
+# root) and builds it into build/. Usage: scripts/setup.sh [run|web|docs|windows|test]
 #   run  - what building and running the demo needs (pixman draws the exploded view, libwebp
 #          writes the recorded animations)
 #   web  - that, plus what the web version needs (emscripten, stb_truetype, node, chromium;
 #          fonttools, webp, flac and brotli make the page's font subsets, pictures, sounds and
 #          precompressed files)
 #   docs - that, plus ImageMagick for the README's pictures (scripts/make-docs-pictures.sh)
+#   windows - that, plus what the Windows build and its tests need (the mingw-w64 cross
+#          compiler and its zlib, stb_truetype, GoogleTest's sources, Wine, clang-tidy, and for
+#          the window tests a virtual X server, a window manager, xdotool, ImageMagick and a
+#          PulseAudio server whose sink plays nothing)
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
 #          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
 #          benchmark, clang-format, clang-tidy and shellcheck for the lint, dpkg-dev, lintian,
-#          desktop-file-utils, groff and man-db for the package's checks) and the web ones
+#          desktop-file-utils, groff and man-db for the package's checks), the web ones and
+#          the Windows ones
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,8 +26,12 @@ if [[ "$profile" == web || "$profile" == test ]]; then
   packages+=(emscripten node-acorn libstb-dev nodejs chromium fonttools webp flac brotli)
   command -v npm >/dev/null || packages+=(npm)
 fi
+if [[ "$profile" == windows || "$profile" == test ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libstb-dev googletest wine wine64 clang-tidy
+            xvfb openbox xdotool x11-utils imagemagick pulseaudio)
+fi
 if [[ "$profile" == test ]]; then
-  packages+=(xvfb openbox xdotool x11-utils imagemagick clang libbenchmark-dev time
+  packages+=(clang libbenchmark-dev time
             clang-format clang-tidy shellcheck dpkg-dev lintian desktop-file-utils groff man-db)
 fi
 if [[ "$profile" == docs ]]; then packages+=(imagemagick); fi

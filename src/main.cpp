@@ -1,6 +1,7 @@
 // stackel: reads the command line, makes the backend it asks for (headless, or the window
-// backend the build links: the desktop's, or the page's in the web build), and runs the
-// program (program.h) from its window's Load event to its end.
+// backend the build links: the desktop's, the page's in the web build, or the Windows
+// window's in the Windows build), and runs the program (program.h) from its window's Load
+// event to its end.
 //
 // The program's life is one chain of calls, each stage calling the next from inside itself:
 //   main                     src/main.cpp                 -> Program::Run
@@ -21,11 +22,7 @@
 // A failure caught by a guarding operation also goes on to ReleaseDirectX, and so does a
 // flip once the window is asked to close or a headless run's --frames are done
 // (Form1::Shutdown).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -34,27 +31,15 @@
 
 #include "command_line.h"
 #include "platform/base/output_file.h"
+#include "platform/base/system_files.h"
 #include "platform/engine/report.h"
 #include "program.h"
 
 namespace {
 
-// A standard stream closed at start is opened on /dev/null, so that the first file the run
-// opens cannot take its descriptor and receive what was meant for the stream.
-void OpenClosedStandardStreams() {
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      close(opened);
-    }
-  }
-}
-
 // Prints the help or the version; a stream that cannot take it is a failure (status 1).
 int Print(const std::string& text) {
-  int error = stackel::WriteAll(STDOUT_FILENO, text.data(), text.size());
+  int error = stackel::WriteAll(stackel::os::kStandardOutput, text.data(), text.size());
   if (error == 0) return 0;
   stackel::ReportFailure(std::string("cannot write to standard output: ") + std::strerror(error));
   return 1;
@@ -64,14 +49,10 @@ int Print(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace stackel;
-  OpenClosedStandardStreams();
-  // A write to a closed pipe, or past the file-size limit, is a failed write that the run
-  // reports, not a signal that kills it.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  os::PrepareProcess();
   Options options;
   try {
-    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseOptions(os::ProgramArguments(argc, argv));
   } catch (const UsageError& error) {
     ReportFailure(error.what());
     return 2;

@@ -1,6 +1,6 @@
 // Where the desktop puts the 640 x 480 picture in its window, and which picture pixel a click
 // on the window lands on.
-#include "platform/backends/desktop/letterbox.h"
+#include "platform/views/letterbox.h"
 
 #include <gtest/gtest.h>
 

@@ -2,21 +2,17 @@
 // files cut back after a failed write, finished files renamed into place only when whole.
 #include "platform/base/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/base/failure.h"
+#include "platform/base/system_files.h"
 
 namespace stackel {
 namespace {
-
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as any program's new files
 
 std::atomic<const std::atomic<bool>*> giveUpFlag{nullptr};
 
@@ -26,8 +22,8 @@ bool GivingUp() {
 }
 
 bool IsFifo(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+  std::optional<os::FileInfo> info = os::InfoAt(path);
+  return info && info->kind == os::FileInfo::Kind::Fifo;
 }
 
 // Opens path for writing, a failure told under the name the user gave. A FIFO waits for its
@@ -35,7 +31,7 @@ bool IsFifo(const std::string& path) {
 int OpenForWriting(const std::string& path, const std::string& name) {
   if (GivingUp() && IsFifo(path)) return -1;
   for (;;) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    int fd = os::OpenForWriting(path);
     if (fd >= 0) return fd;
     if (errno != EINTR) FailWrite(name, errno);
     if (GivingUp()) return -1;
@@ -46,10 +42,10 @@ int OpenForWriting(const std::string& path, const std::string& name) {
 // directory is refused before anything is made.
 enum class Existing { None, Plain, Other };
 Existing ExistingAt(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return Existing::None;
-  if (S_ISDIR(info.st_mode)) FailWrite(path, EISDIR);
-  return S_ISREG(info.st_mode) ? Existing::Plain : Existing::Other;
+  std::optional<os::FileInfo> info = os::InfoAt(path);
+  if (!info) return Existing::None;
+  if (info->kind == os::FileInfo::Kind::Directory) FailWrite(path, EISDIR);
+  return info->kind == os::FileInfo::Kind::Plain ? Existing::Plain : Existing::Other;
 }
 
 // Writes all of data at the descriptor's position, or at offset when one is given, going on
@@ -57,7 +53,7 @@ Existing ExistingAt(const std::string& path) {
 int WriteWhole(int fd, const void* data, std::size_t size, std::optional<std::uint64_t> offset) {
   const auto* at = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = offset ? pwrite(fd, at, size, static_cast<off_t>(*offset)) : write(fd, at, size);
+    long long n = offset ? os::WriteSomeAt(fd, at, size, *offset) : os::WriteSome(fd, at, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -88,7 +84,7 @@ StreamFile::StreamFile(std::string path) : path_(std::move(path)) {
 }
 
 StreamFile::~StreamFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) os::CloseFile(fd_);
 }
 
 void StreamFile::Write(std::string_view bytes) {
@@ -97,10 +93,8 @@ void StreamFile::Write(std::string_view bytes) {
   int error = WriteAll(fd_, bytes.data(), bytes.size());
   if (error != 0) {
     // A cut record would break the one-record-a-line form: a plain file loses it again.
-    struct stat info {};
-    if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-      (void)!ftruncate(fd_, static_cast<off_t>(whole_));
-    }
+    std::optional<os::FileInfo> info = os::InfoOf(fd_);
+    if (info && info->kind == os::FileInfo::Kind::Plain) (void)os::CutTo(fd_, whole_);
     FailWrite(path_, error);
   }
   whole_ += bytes.size();
@@ -110,7 +104,7 @@ void StreamFile::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0 && errno != EINTR) FailWrite(path_, errno);
+  if (os::CloseFile(fd) != 0 && errno != EINTR) FailWrite(path_, errno);
 }
 
 // ---------------------------------------------------------------- FinishedFile
@@ -124,8 +118,8 @@ FinishedFile::FinishedFile(std::string path) : path_(std::move(path)) {
 
 FinishedFile::~FinishedFile() {
   if (fd_ >= 0) {
-    close(fd_);
-    if (!partial_.empty()) unlink(partial_.c_str());
+    os::CloseFile(fd_);
+    if (!partial_.empty()) os::RemoveFile(partial_);
   }
 }
 
@@ -151,14 +145,14 @@ void FinishedFile::Commit() {
   if (fd_ < 0) FailWrite(path_, EBADF);
   int fd = fd_;
   fd_ = -1;
-  int error = (close(fd) == 0 || errno == EINTR) ? 0 : errno;
+  int error = (os::CloseFile(fd) == 0 || errno == EINTR) ? 0 : errno;
   if (partial_.empty()) {
     if (error != 0) FailWrite(path_, error);
     return;
   }
-  if (error == 0 && rename(partial_.c_str(), path_.c_str()) != 0) error = errno;
+  if (error == 0) error = os::ReplaceWith(partial_, path_);
   if (error != 0) {
-    unlink(partial_.c_str());
+    os::RemoveFile(partial_);
     FailWrite(path_, error);
   }
 }

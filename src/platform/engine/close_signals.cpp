@@ -2,6 +2,10 @@
 // In the web build the host running the module catches them and is asked for the flag.
 #include "platform/engine/close_signals.h"
 
+#include <signal.h>
+
+#include <array>
+
 #include "platform/base/output_file.h"
 
 #ifdef __EMSCRIPTEN__
@@ -13,23 +17,29 @@ namespace {
 
 constexpr std::array<int, 3> kCloseSignals = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<bool> closeSignalled{false};
+// The handlers that were there before the first of the objects alive, put back when the last
+// one goes.
+std::array<struct sigaction, 3> previous{};
+int objectsAlive = 0;
 
 extern "C" void OnCloseSignal(int) { closeSignalled.store(true); }
 
 }  // namespace
 
 CloseSignals::CloseSignals() {
+  if (objectsAlive++ > 0) return;
   struct sigaction action {};
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &action, &previous_[i]);
+  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &action, &previous[i]);
   // An output waiting for its reader (a FIFO) must not hold up a close.
   GiveUpWaitingOpensWhen(&closeSignalled);
 }
 
 CloseSignals::~CloseSignals() {
+  if (--objectsAlive > 0) return;
   GiveUpWaitingOpensWhen(nullptr);
-  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &previous_[i], nullptr);
+  for (std::size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &previous[i], nullptr);
 }
 
 #ifdef __EMSCRIPTEN__

@@ -1,6 +1,6 @@
 // The program's own executable file, as the system names it: the one call about it, with a
-// definition for each kind of system (program_file_posix.cpp, program_file_web.cpp), chosen
-// by the build.
+// definition for each kind of system (program_file_system.cpp on Linux and Windows, which
+// asks the system; program_file_web.cpp), chosen by the build.
 #pragma once
 
 #include <string>

@@ -1,11 +1,10 @@
 // Reporting a failure on standard error, one line whatever bytes the message holds.
 #include "platform/engine/report.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/base/output_file.h"
+#include "platform/base/system_files.h"
 
 namespace stackel {
 
@@ -34,7 +33,7 @@ std::string OneLine(std::string_view message) {
 
 void ReportFailure(std::string_view message) {
   std::string line = "stackel: " + OneLine(message) + "\n";
-  (void)WriteAll(STDERR_FILENO, line.data(), line.size());
+  (void)WriteAll(os::kStandardError, line.data(), line.size());
 }
 
 }  // namespace stackel

@@ -2,14 +2,12 @@
 // files' folder and its end, and the flip that every frame passes through.
 #include "platform/engine/runtime.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/base/system_files.h"
 #include "platform/engine/program_file.h"
 #include "platform/engine/report.h"
 
@@ -79,14 +77,16 @@ namespace {
 
 // Why a folder does not hold the program's pictures and sounds, in the loaders' words, or
 // nothing when it does: the backdrop, which every run loads, is a plain file there.
-std::string WhyNoProgramFiles(const std::filesystem::path& dir) {
-  struct stat info {};
-  if (stat(dir.c_str(), &info) != 0) return errno == ENOENT ? "no such folder" : std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return "not a folder";
+std::string WhyNoProgramFiles(const std::string& dir) {
+  using Kind = os::FileInfo::Kind;
+  std::optional<os::FileInfo> info = os::InfoAt(dir);
+  if (!info) return errno == ENOENT ? "no such folder" : std::strerror(errno);
+  if (info->kind != Kind::Directory) return "not a folder";
   const std::string backdrop = "background.bmp";
-  if (stat((dir / backdrop).c_str(), &info) != 0) return backdrop + ": " + std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return backdrop + ": it is a directory, not a file";
-  if (!S_ISREG(info.st_mode)) return backdrop + ": it is not a plain file (a device, FIFO or socket)";
+  info = os::InfoAt(dir + "/" + backdrop);
+  if (!info) return backdrop + ": " + std::strerror(errno);
+  if (info->kind == Kind::Directory) return backdrop + ": it is a directory, not a file";
+  if (info->kind != Kind::Plain) return backdrop + ": it is not a plain file (a device, FIFO or socket)";
   return "";
 }
 
@@ -97,22 +97,23 @@ std::string Runtime::AppPath() const {
     std::string dir = options_.assetDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::error_code error;
-    if (!std::filesystem::is_directory(dir, error)) {
+    if (!std::filesystem::is_directory(os::FilePath(dir), error)) {
       throw Failure("--assets " + options_.assetDir + ": no such folder");
     }
     return dir;
   }
-  const std::filesystem::path exe = ProgramFile();
+  const std::string program = ProgramFile();
+  const std::filesystem::path exe = os::FilePath(program);
   // Beside the executable, as in the build folder, or in the share folder of the prefix it
   // is installed in (PREFIX/bin/stackel reads PREFIX/share/stackel).
   const std::filesystem::path beside = exe.parent_path();
-  const std::string notBeside = WhyNoProgramFiles(beside);
-  if (notBeside.empty()) return beside.string();
+  const std::string notBeside = WhyNoProgramFiles(os::Utf8Path(beside));
+  if (notBeside.empty()) return os::Utf8Path(beside);
   const std::filesystem::path installed = (beside / ".." / "share" / "stackel").lexically_normal();
-  const std::string notInstalled = WhyNoProgramFiles(installed);
-  if (notInstalled.empty()) return installed.string();
-  throw Failure("cannot find the pictures and sounds beside " + exe.string() + " (" + notBeside + ") or in " +
-                installed.string() + " (" + notInstalled + "); --assets DIR names their folder");
+  const std::string notInstalled = WhyNoProgramFiles(os::Utf8Path(installed));
+  if (notInstalled.empty()) return os::Utf8Path(installed);
+  throw Failure("cannot find the pictures and sounds beside " + program + " (" + notBeside + ") or in " +
+                os::Utf8Path(installed) + " (" + notInstalled + "); --assets DIR names their folder");
 }
 
 void Runtime::End(int code) {

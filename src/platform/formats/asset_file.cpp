@@ -2,12 +2,11 @@
 // open for ever), checked to be a plain file of a usable size, then read in one pass.
 #include "platform/formats/asset_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "platform/base/system_files.h"
 
 namespace stackel {
 namespace {
@@ -16,7 +15,7 @@ namespace {
 struct Descriptor {
   int fd;
   ~Descriptor() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) os::CloseFile(fd);
   }
 };
 
@@ -25,13 +24,14 @@ std::string SystemReason(const std::string& what, int error) { return what + ": 
 }  // namespace
 
 std::vector<std::uint8_t> ReadPlainFile(const std::string& path, std::uint64_t maxBytes) {
-  Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  Descriptor file{os::OpenForReading(path)};
   if (file.fd < 0) throw Failure(SystemReason("cannot open the file", errno));
-  struct stat info {};
-  if (fstat(file.fd, &info) != 0) throw Failure(SystemReason("cannot read the file", errno));
-  if (S_ISDIR(info.st_mode)) throw Failure("it is a directory, not a file");
-  if (!S_ISREG(info.st_mode)) throw Failure("it is not a plain file (a device, FIFO or socket)");
-  auto size = static_cast<std::uint64_t>(info.st_size);
+  std::optional<os::FileInfo> info = os::InfoOf(file.fd);
+  if (!info) throw Failure(SystemReason("cannot read the file", errno));
+  if (info->kind == os::FileInfo::Kind::Directory) throw Failure("it is a directory, not a file");
+  if (info->kind != os::FileInfo::Kind::Plain)
+    throw Failure("it is not a plain file (a device, FIFO or socket)");
+  std::uint64_t size = info->size;
   if (size > maxBytes) {
     throw Failure(std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
                   " bytes of the largest file the program can use");
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> ReadPlainFile(const std::string& path, std::uint64_t m
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = read(file.fd, bytes.data() + got, bytes.size() - got);
+    long long n = os::ReadSome(file.fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw Failure(SystemReason("cannot read the file", errno));
     if (n == 0) break;  // the file shrank while it was read: what is there is decoded

@@ -36,6 +36,11 @@ class GlyphSource {
 
 std::unique_ptr<GlyphSource> MakeGlyphSource();
 
+// Where the stb_truetype glyph source finds its font files, ending in a separator: the page's
+// folder in the web build (font_folder_web.cpp), the folder "fonts" beside the program on
+// Windows (font_folder_windows.cpp).
+std::string FontFolder();
+
 // A font's size in whole points; throws Failure for sizes that are not finite or too large.
 int WholePoints(double size);
 

@@ -1,6 +1,6 @@
-// The glyph source of the web build: the same font files as the desktop's faces, carried
-// with the page into the folder kFontDir, rasterized with stb_truetype. There is no
-// fontconfig in a browser, so the names the program asks for map onto those files by a table
+// The glyph source of the web and Windows builds: the same font files as the desktop's faces,
+// carried with the page or the program into FontFolder(), rasterized with stb_truetype. There
+// is no fontconfig there, so the names the program asks for map onto those files by a table
 // that makes the desktop's choices; strings are laid out as SDL2_ttf lays them out (whole-pixel
 // advances with kerning, the baseline at the rounded-up ascent, the underline from the face's
 // own position and thickness), so only the glyphs' anti-aliasing differs from the desktop's.
@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "platform/base/failure.h"
+#include "platform/base/system_files.h"
 #include "platform/raster/glyph_source.h"
 
 namespace stackel {
 namespace {
 
-constexpr const char* kFontDir = "/fonts/";
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
 // The faces the desktop finds for the program's names: a name, and the files of its regular
@@ -169,7 +169,7 @@ class StbGlyphs : public GlyphSource {
 
   std::string FaceFile(const FontSpec& font) override {
     const FaceFiles& files = FacesOf(font);
-    return std::string(kFontDir) + (font.bold ? files.bold : files.regular);
+    return FontFolder() + (font.bold ? files.bold : files.regular);
   }
 
  private:
@@ -184,7 +184,7 @@ class StbGlyphs : public GlyphSource {
     auto found = faces_.find(file);
     if (found != faces_.end()) return found->second;
     OpenFace face;
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(os::FilePath(file), std::ios::binary);
     if (!in) throw Failure("text: cannot open " + file + ": " + std::strerror(errno));
     face.data = WholeFile(in);
     // stb_truetype reads the file's offset table, its first 12 bytes, unchecked: a shorter

@@ -1,4 +1,4 @@
-// The web build has no pixman: its planes are painted by the sampler.
+// The web and Windows builds have no pixman: their planes are painted by the sampler.
 #include "platform/views/plane_rasterizer.h"
 
 namespace stackel::views {

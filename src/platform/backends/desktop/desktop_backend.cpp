@@ -11,7 +11,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/backends/desktop/letterbox.h"
+#include "platform/views/letterbox.h"
 #include "platform/backends/desktop/pacing.h"
 #include "platform/backends/desktop/presenter.h"
 #include "platform/backends/desktop/quiet_stderr.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backends/desktop/letterbox.h"
 #include "platform/base/pixels.h"
+#include "platform/views/letterbox.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

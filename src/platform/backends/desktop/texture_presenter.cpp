@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/desktop/letterbox.h"
 #include "platform/backends/desktop/presenter.h"
 #include "platform/engine/checked_values.h"
+#include "platform/views/letterbox.h"
 
 namespace stackel {
 

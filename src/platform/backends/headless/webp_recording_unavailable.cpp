@@ -1,4 +1,4 @@
-// No recording, for a build without libwebp (the web build): a run asked to record fails at
+// No recording, for a build without libwebp (the web and Windows builds): a run asked to record fails at
 // the recording's first flip, saying so. Only what the headless backend calls is here.
 #include "platform/backends/headless/webp_recording.h"
 
@@ -10,7 +10,7 @@ struct WebpRecording::Encoder {};
 
 WebpRecording::WebpRecording(std::string path, int width, int height, int refreshHz)
     : path_(std::move(path)), width_(width), height_(height), refreshHz_(refreshHz) {
-  throw Failure("--record is not available in the web build");
+  throw Failure("--record is not available in the " STACKEL_BUILD_NAME " build");
 }
 
 WebpRecording::~WebpRecording() = default;

@@ -1,6 +1,7 @@
-// Where the 640 x 480 picture lies in the window: scaled by the largest whole factor that
-// fits, centred on black bars, and the way back from a window pixel to a picture pixel.
-// Plain arithmetic without SDL, so it can be checked on its own.
+// Where the 640 x 480 picture lies in a window: scaled by the largest whole factor that fits,
+// centred on black bars, and the way back from a window pixel to a picture pixel. Plain
+// arithmetic, shared by the backends that show the picture in a window (desktop, Windows), so
+// it can be checked on its own.
 #pragma once
 
 #include <algorithm>

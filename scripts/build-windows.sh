@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Windows version with Debian's mingw-w64 cross compiler into build-windows/ and
+# makes the release zip build-windows/stackel-windows.zip: stackel.exe (linked statically, so
+# it needs only DLLs that every Windows 10 has), the 48 pictures and sounds (made by the native
+# build's tools/), the font files with their licences, the program's licence and README.txt.
+# Usage: scripts/build-windows.sh   (installs what is missing and builds build/ first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh windows
+
+echo "==> Building the Windows version into build-windows/"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=windows/toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DSTACKEL_NATIVE_BUILD="$PWD/build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake --build build-windows -j"$(nproc)"
+
+echo "==> Making build-windows/stackel-windows.zip"
+staging=build-windows/zip
+folder="$staging/stackel"
+rm -rf "$staging" build-windows/stackel-windows.zip
+mkdir -p "$folder/fonts" "$folder/licences"
+x86_64-w64-mingw32-strip -o "$folder/stackel.exe" build-windows/stackel.exe
+cp build/*.bmp build/*.wav "$folder/"
+cp build-windows/fonts/*.ttf "$folder/fonts/"
+cp /usr/share/doc/fonts-liberation/copyright "$folder/licences/fonts-liberation.txt"
+cp /usr/share/doc/fonts-dejavu-core/copyright "$folder/licences/fonts-dejavu-core.txt"
+cp LICENSE "$folder/licences/stackel.txt"
+# Windows line ends, for every editor there.
+sed 's/$/\r/' windows/README.txt >"$folder/README.txt"
+(cd "$staging" && cmake -E tar cf ../stackel-windows.zip --format=zip --mtime=2026-12-24 -- stackel)
+exe_bytes=$(stat -c %s "$folder/stackel.exe")
+zip_bytes=$(stat -c %s build-windows/stackel-windows.zip)
+echo "==> build-windows/stackel-windows.zip: $zip_bytes bytes; stackel.exe $exe_bytes bytes"

@@ -1,0 +1,713 @@
+// The Windows build under Wine, held to the native program: a long scripted headless run gives
+// the native trace and sound byte for byte and the native pictures wherever no text is drawn
+// (the Windows build draws its texts with stb_truetype, the native one with SDL2_ttf); bad
+// input ends with one line and status 1, a malformed command line with status 2; and in a
+// window under a virtual X server the program shows the title screen and then the scene,
+// takes a click on the babe, the x-ray key and the space bar, and ends with status 0.
+//
+// A native test program, run by the Windows build's CTest (windows/windows_tests.cmake), which
+// names the Windows program and the Wine wrapper in the environment: STACKEL_WINDOWS_EXE,
+// STACKEL_WINE_RUN (windows/wine-run.sh, which turns Wine's debugger off so that a crash is a
+// failing status) and STACKEL_WINEPREFIX.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "facts/babe_layout.h"
+#include "facts/scene_layout.h"
+#include "support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using stackel::testing::ChildResult;
+using stackel::testing::Spawn;
+using stackel::testing::WaitChild;
+using stackel::testing::WaitExit;
+
+constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
+// The virtual X server's screen holds the picture twice over, with 32-row bars above and below.
+constexpr int kScreenW = 1280, kScreenH = 1024;
+constexpr int kScale = 2;
+constexpr int kBarH = (kScreenH - kPictureH * kScale) / 2;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
+// An RGB picture, 0x00RRGGBB a pixel.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * w + x]; }
+  bool Empty() const { return pixels.empty(); }
+};
+
+Picture FromRgbBytes(const std::string& bytes, int w, int h) {
+  Picture p{w, h, {}};
+  if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
+  p.pixels.resize(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < p.pixels.size(); ++i) {
+    p.pixels[i] = (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i * 3])) << 16) |
+                  (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i * 3 + 1])) << 8) |
+                  static_cast<std::uint8_t>(bytes[i * 3 + 2]);
+  }
+  return p;
+}
+
+Picture ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::string bytes(PNG_IMAGE_SIZE(image), '\0');
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) return {};
+  return FromRgbBytes(bytes, static_cast<int>(image.width), static_cast<int>(image.height));
+}
+
+double ShareEqual(const Picture& a, const Picture& b) {
+  if (a.Empty() || a.w != b.w || a.h != b.h) return 0;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) same += a.pixels[i] == b.pixels[i];
+  return static_cast<double>(same) / static_cast<double>(a.pixels.size());
+}
+
+// Where a flip's texts may stand: from the point each is drawn at, 0.75 em a character wide
+// and 1.6 em high, in the font size set before it.
+struct Box {
+  int left, top, right, bottom;
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+std::vector<Box> TextBoxesOfFlip(const std::string& trace, int flip) {
+  std::vector<Box> boxes;
+  std::istringstream lines(trace);
+  double size = 0;
+  int flips = 0;
+  auto number = [](const std::string& line, const std::string& key) {
+    std::size_t at = line.find("\"" + key + "\":");
+    return at == std::string::npos ? 0.0 : std::stod(line.substr(at + key.size() + 3));
+  };
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"op\":\"SetFont\"") != std::string::npos) size = number(line, "Size");
+    if (line.find("\"op\":\"Flip\"") != std::string::npos && ++flips == flip) break;
+    if (line.find("\"op\":\"DrawText\"") == std::string::npos || flips != flip - 1) continue;
+    std::size_t text = line.find("\"text\":\"");
+    std::size_t characters = line.size() - (text + 8) - 2;  // up to the closing quote and brace
+    double em = size * 96 / 72;
+    int x = static_cast<int>(number(line, "x")), y = static_cast<int>(number(line, "y"));
+    boxes.push_back(Box{x, y, x + static_cast<int>(static_cast<double>(characters) * em * 0.75),
+                        y + static_cast<int>(em * 1.6)});
+  }
+  return boxes;
+}
+
+// How two pictures of the same flip compare: pixels differing outside the texts' boxes, and
+// each box's ink (its channels' sum) as a share of the native one.
+struct TextAsideComparison {
+  int outside = 0;
+  int compared = 0;
+  std::vector<double> ink;
+};
+
+TextAsideComparison CompareAsideText(const Picture& windows, const Picture& native,
+                                     const std::vector<Box>& boxes) {
+  TextAsideComparison c;
+  for (int y = 0; y < native.h; ++y) {
+    for (int x = 0; x < native.w; ++x) {
+      bool inBox = false;
+      for (const Box& b : boxes) inBox = inBox || b.Holds(x, y);
+      if (inBox) continue;
+      ++c.compared;
+      c.outside += windows.At(x, y) != native.At(x, y);
+    }
+  }
+  auto inkOf = [](const Picture& p, const Box& b) {
+    double sum = 0;
+    for (int y = std::max(0, b.top); y < std::min(p.h, b.bottom); ++y) {
+      for (int x = std::max(0, b.left); x < std::min(p.w, b.right); ++x) {
+        std::uint32_t v = p.At(x, y);
+        sum += ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+      }
+    }
+    return sum;
+  };
+  for (const Box& b : boxes) c.ink.push_back(inkOf(windows, b) / std::max(1.0, inkOf(native, b)));
+  return c;
+}
+
+class WineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wineRun_ = Environment("STACKEL_WINE_RUN");
+    prefix_ = Environment("STACKEL_WINEPREFIX");
+    exe_ = Environment("STACKEL_WINDOWS_EXE");
+    // Run by the Windows build's CTest, which names all three: missing, the test fails.
+    ASSERT_FALSE(wineRun_.empty() || prefix_.empty() || exe_.empty())
+        << "STACKEL_WINE_RUN, STACKEL_WINEPREFIX and STACKEL_WINDOWS_EXE name the Windows build";
+    ASSERT_TRUE(fs::exists(exe_)) << exe_;
+    work_ = fs::path(STACKEL_BINARY_DIR) / "wine_test" /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+  }
+
+  pid_t StartWindows(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     const fs::path& err) {
+    std::vector<std::string> argv{wineRun_, prefix_, exe_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(argv, env, "/dev/null", err.string());
+  }
+
+  ChildResult RunWindows(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    fs::path err = work_ / "windows.err";
+    pid_t pid = StartWindows(args, env, err);
+    if (pid < 0) throw std::runtime_error("cannot start " + wineRun_);
+    return WaitChild(pid, err.string());
+  }
+
+  ChildResult RunNative(const std::vector<std::string>& args) {
+    fs::path err = work_ / "native.err";
+    return stackel::testing::RunChild(STACKEL_EXECUTABLE, args, err.string());
+  }
+
+  // The lines the program wrote on standard error (Wine's sound drivers may add lines of
+  // their own, which do not begin with the program's name).
+  static std::vector<std::string> ProgramLines(const ChildResult& result) {
+    std::vector<std::string> lines;
+    for (const std::string& line : result.StderrLines()) {
+      if (line.rfind("stackel:", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::string wineRun_, prefix_, exe_;
+  fs::path work_;
+};
+
+// ---------------------------------------------------------------- headless
+
+using WineHeadless = WineRun;
+
+TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
+  // The tick counter starts 13.6 s short of its wrap, so it wraps on the title screen; a click
+  // on the bikini bottoms, one on the sky, the x-ray on and off, typed keys the program
+  // ignores, and the space bar that ends the run through the goodbye screen.
+  const std::vector<std::string> script = {
+      "--headless", "--seed",       "7",       "--frames",    "3000",    "--tick-start", "2147470000",
+      "--click",    "1400:235,345", "--click", "1500:300,60", "--key",   "1450:120",     "--key",
+      "1460:120",   "--key",        "1470:97", "--key",       "1480:13", "--key",        "2900:32"};
+  const std::vector<int> shots = {100, 1300, 1455, 2950};
+  auto run = [&](const std::string& name, auto runner) {
+    std::vector<std::string> args(script);
+    args.insert(args.end(), {"--trace", (work_ / (name + ".jsonl")).string(), "--audio-out",
+                             (work_ / (name + ".wav")).string()});
+    for (int flip : shots) {
+      args.insert(args.end(),
+                  {"--screenshot",
+                   std::to_string(flip) + ":" + (work_ / (name + std::to_string(flip) + ".png")).string()});
+    }
+    return runner(args);
+  };
+  ChildResult native = run("native", [&](const auto& args) { return RunNative(args); });
+  ChildResult windows = run("windows", [&](const auto& args) { return RunWindows(args); });
+  ASSERT_EQ(native.status, 0) << native.stderrText;
+  ASSERT_EQ(windows.status, 0) << windows.stderrText;
+  EXPECT_TRUE(ProgramLines(windows).empty()) << windows.stderrText;
+
+  const std::string trace = ReadFile(work_ / "native.jsonl");
+  ASSERT_NE(trace.find("{\"op\":\"GetTickCount\",\"value\":-"), std::string::npos)
+      << "the counter never wrapped";
+  ASSERT_NE(trace.find("\"hit\":true"), std::string::npos);
+  ASSERT_NE(trace.find("{\"op\":\"KeyPress\",\"code\":32}"), std::string::npos);
+  EXPECT_TRUE(ReadFile(work_ / "windows.jsonl") == trace) << "the Windows trace differs from the native one";
+  const std::string sound = ReadFile(work_ / "native.wav");
+  EXPECT_GT(sound.size(), 1'000'000U);
+  EXPECT_TRUE(ReadFile(work_ / "windows.wav") == sound) << "the Windows sound differs from the native one";
+
+  for (int flip : shots) {
+    SCOPED_TRACE("flip " + std::to_string(flip));
+    Picture w = ReadPng(work_ / ("windows" + std::to_string(flip) + ".png"));
+    Picture n = ReadPng(work_ / ("native" + std::to_string(flip) + ".png"));
+    ASSERT_EQ(n.w, kPictureW);
+    ASSERT_EQ(w.w, kPictureW);
+    ASSERT_EQ(w.h, kPictureH);
+    if (flip == 1455) {
+      // The x-ray's labels are the views' own texts, which the trace does not name: the glyphs
+      // are all that differs, in 7 % of the pixels.
+      EXPECT_GT(ShareEqual(w, n), 0.9);
+      continue;
+    }
+    std::vector<Box> boxes = TextBoxesOfFlip(trace, flip);
+    ASSERT_GE(boxes.size(), 3U);
+    TextAsideComparison c = CompareAsideText(w, n, boxes);
+    EXPECT_EQ(c.outside, 0) << "of " << c.compared << " pixels outside the texts";
+    EXPECT_GT(c.compared, kPictureW * kPictureH / 2);
+    for (std::size_t i = 0; i < c.ink.size(); ++i) {
+      EXPECT_TRUE(c.ink[i] > 0.8 && c.ink[i] < 1.25)
+          << "text " << i << " has " << c.ink[i] << " times the native ink";
+    }
+  }
+}
+
+// Names beyond ASCII reach the files whole (the wide command line, wide opens and folder
+// checks), and a finished file replaces one already at its name.
+TEST_F(WineHeadless, WritesAndReadsNamesBeyondAsciiAndReplacesAnOldFile) {
+  const fs::path assets = work_ / "bilder und t\u00f6ne \u2602";
+  fs::create_directories(assets);
+  for (const auto& entry : fs::directory_iterator(fs::path(exe_).parent_path())) {
+    std::string ext = entry.path().extension().string();
+    if (ext == ".bmp" || ext == ".wav") fs::copy_file(entry.path(), assets / entry.path().filename());
+  }
+  const fs::path shot = work_ / "\u0441\u043d\u0438\u043c\u043e\u043a \u00e9.png";
+  const fs::path trace = work_ / "spur \u00df.jsonl";
+  std::ofstream(shot) << "an old file";
+  ChildResult result = RunWindows({"--headless", "--frames", "5", "--assets", assets.string(), "--trace",
+                                   trace.string(), "--screenshot", "5:" + shot.string()});
+  ASSERT_EQ(result.status, 0) << result.stderrText;
+  Picture picture = ReadPng(shot);
+  EXPECT_EQ(picture.w, kPictureW) << "the screenshot did not replace the old file";
+  EXPECT_FALSE(fs::exists(shot.string() + ".partial"));
+  const std::string written = ReadFile(trace);
+  EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
+  // The title screen's picture came from the folder given: --assets has no other.
+  EXPECT_NE(written.find("{\"op\":\"CreateSurfaceFromFile\",\"file\":\"splash.bmp\""), std::string::npos);
+}
+
+// ---------------------------------------------------------------- bad input
+
+using WineBadInput = WineRun;
+
+TEST_F(WineBadInput, EachEndsWithOneLineAndTheStatusOfLinux) {
+  // A copy of the pictures and sounds with a damaged backdrop.
+  fs::path assets = work_ / "assets";
+  fs::create_directories(assets);
+  fs::path built = fs::path(exe_).parent_path();
+  for (const auto& entry : fs::directory_iterator(built)) {
+    std::string ext = entry.path().extension().string();
+    if (ext == ".bmp" || ext == ".wav") fs::copy_file(entry.path(), assets / entry.path().filename());
+  }
+  fs::resize_file(assets / "background.bmp", 100);
+  fs::path readOnly = work_ / "read-only";
+  fs::create_directories(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  // Root writes into a read-only folder on Linux, and so does Wine on its behalf.
+  const bool permissionsHold = geteuid() != 0;
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string named;  // a part of the one line
+  };
+  const std::string shotIn = "--screenshot";
+  const std::vector<Case> cases = {
+      {"a missing asset folder",
+       {"--headless", "--frames", "5", "--assets", (work_ / "none").string()},
+       1,
+       "none"},
+      {"a damaged picture",
+       {"--headless", "--frames", "1300", "--assets", assets.string()},
+       1,
+       "background.bmp"},
+      {"a name Windows keeps for the console",
+       {"--headless", "--frames", "2", shotIn, "1:" + (work_ / "con.png").string()},
+       1,
+       "con.png"},
+      {"a drive that is not there", {"--headless", "--frames", "2", shotIn, "1:a:b.png"}, 1, "a:b.png"},
+      {"a folder that is not there",
+       {"--headless", "--frames", "2", shotIn, "1:" + (work_ / "no" / "s.png").string()},
+       1,
+       "s.png"},
+      {"a read-only folder",
+       {"--headless", "--frames", "2", shotIn, "1:" + (readOnly / "s.png").string()},
+       1,
+       "s.png"},
+      {"a malformed number", {"--headless", "--frames", "nine"}, 2, "nine"},
+      {"an unknown option", {"--headless", "--bogus"}, 2, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "a read-only folder" && !permissionsHold) continue;
+    ChildResult result = RunWindows(c.args);
+    EXPECT_EQ(result.status, c.status) << result.stderrText;
+    std::vector<std::string> lines = ProgramLines(result);
+    ASSERT_EQ(lines.size(), 1U) << result.stderrText;
+    EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+    EXPECT_FALSE(fs::exists(work_ / "con.png.partial"));
+  }
+}
+
+// ---------------------------------------------------------------- the window
+
+// A virtual X server with a window manager, for the window runs.
+class WineWindow : public WineRun {
+ protected:
+  void SetUp() override {
+    WineRun::SetUp();
+    if (HasFatalFailure()) return;
+    // A Wine prefix of its own: the prefix's desktop belongs to the display its first program
+    // found, and the headless runs beside this one find none.
+    prefix_ += prefixSuffix_;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   std::to_string(screenW_) + "x" + std::to_string(screenH_) + "x24", "-nolisten", "tcp"});
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    // Every Wine run of this test on the display, the headless ones too: they share the
+    // prefix's desktop.
+    setenv("DISPLAY", display_.c_str(), 1);
+    openbox_ = Spawn({"openbox"}, {"DISPLAY=" + display_});
+    WaitUntil(
+        [&] {
+          return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+        },
+        15s);
+  }
+
+  void TearDown() override {
+    // The prefix's server outlives its programs for a few seconds, and with it the key state it
+    // saw on this display (an Alt+F4 whose Alt release never reached a window): the next test
+    // starts a server of its own.
+    if (!prefix_.empty()) {
+      pid_t server = Spawn({"wineserver", "-k"}, {"WINEPREFIX=" + prefix_});
+      if (server > 0) WaitExit(server, 30s);
+    }
+    unsetenv("DISPLAY");
+    for (pid_t pid : {openbox_, xvfb_}) {
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        WaitExit(pid, 3s);
+      }
+    }
+  }
+
+  std::string Tool(const std::vector<std::string>& args) {
+    fs::path out = work_ / "tool.out";
+    pid_t pid = Spawn(args, {"DISPLAY=" + display_}, out.string());
+    if (pid < 0 || WaitExit(pid, 30s) != 0) return "";
+    return ReadFile(out);
+  }
+
+  // The whole screen of the virtual X server.
+  Picture CaptureScreen() {
+    fs::path raw = work_ / "screen.rgb";
+    Tool({"import", "-window", "root", "-depth", "8", "rgb:" + raw.string()});
+    return FromRgbBytes(ReadFile(raw), kScreenW, kScreenH);
+  }
+
+  // What the window with the caption "Form1" shows, or nothing before it is there.
+  Picture CaptureWindow(int scale = 1) {
+    std::string ids = Tool({"xdotool", "search", "--name", "^Form1$"});
+    if (ids.empty()) return {};
+    window_ = ids.substr(0, ids.find('\n'));
+    fs::path raw = work_ / "window.rgb";
+    Tool({"import", "-window", window_, "-depth", "8", "rgb:" + raw.string()});
+    return FromRgbBytes(ReadFile(raw), kPictureW * scale, kPictureH * scale);
+  }
+
+  // Flips of a headless Windows run, the same pictures as the window's (the same glyphs).
+  Picture Headless(const std::vector<std::string>& extra, int flip) {
+    fs::path shot = work_ / ("headless" + std::to_string(flip) + ".png");
+    std::vector<std::string> args{"--headless", "--frames", std::to_string(flip), "--screenshot",
+                                  std::to_string(flip) + ":" + shot.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ChildResult result = RunWindows(args);
+    EXPECT_EQ(result.status, 0) << result.stderrText;
+    return ReadPng(shot);
+  }
+
+  std::string display_, window_;
+  pid_t xvfb_ = -1, openbox_ = -1;
+  // The virtual screen, and the Wine prefix's name after the headless runs' one.
+  int screenW_ = kScreenW, screenH_ = kScreenH;
+  std::string prefixSuffix_ = "-x11";
+};
+
+// The layer the last "Stackel =  N" indicator drawn before `end` shows (1 before the first).
+int LayerShownBefore(const std::string& trace, std::size_t end) {
+  const std::string marker = "\"text\":\"Stackel =  ";
+  std::size_t at = trace.rfind(marker, end);
+  return at == std::string::npos ? 1 : trace[at + marker.size()] - '0';
+}
+
+TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
+  // At 600 Hz the title screen lasts two seconds.
+  const std::vector<std::string> fast = {"--refresh", "600"};
+  Picture title = Headless(fast, 100);
+  ASSERT_FALSE(title.Empty());
+
+  fs::path trace = work_ / "window.jsonl";
+  fs::path err = work_ / "window.err";
+  std::vector<std::string> args{"--window", "--trace", trace.string()};
+  args.insert(args.end(), fast.begin(), fast.end());
+  // No sound device: Wine's drivers off, so the run is silent and says so.
+  pid_t run = StartWindows(
+      args, {"DISPLAY=" + display_, "WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d"}, err);
+  ASSERT_GT(run, 0);
+
+  double asTitle = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        asTitle = ShareEqual(CaptureWindow(), title);
+        return asTitle > 0.99;
+      },
+      60s))
+      << "the window never showed the title screen; last share " << asTitle;
+  EXPECT_EQ(Tool({"xdotool", "getwindowname", window_}), "Form1\n");
+
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 60s));
+  // A click on the middle of her bikini bottoms, through the window's own pixels.
+  const stackel::SpriteRegion& target = stackel::kBikiniBottomsRegion;
+  int x = stackel::kBabePlace.left + (target.left + target.right) / 2;
+  int y = stackel::kBabePlace.top + (target.top + target.bottom) / 2;
+  Tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click", "1"});
+  std::string written;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        written = ReadFile(trace);
+        std::size_t hit = written.find("\"hit\":true");
+        return hit != std::string::npos && written.find("\"text\":\"Stackel =  ", hit) != std::string::npos;
+      },
+      30s))
+      << "no hit on the babe";
+  std::size_t hit = written.find("\"hit\":true");
+  EXPECT_NE(written.find("{\"op\":\"Click\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y)),
+            std::string::npos);
+  EXPECT_EQ(LayerShownBefore(written, written.find('\n', written.find("\"text\":\"Stackel =  ", hit))),
+            LayerShownBefore(written, hit) - 1);
+
+  // The scene: its backdrop, rocks and sign stand as the headless scene drew them.
+  Picture scene = Headless(fast, 1300);
+  double asScene = ShareEqual(CaptureWindow(), scene);
+  EXPECT_GT(asScene, 0.6);
+  EXPECT_LT(ShareEqual(CaptureWindow(), title), 0.5);
+
+  // Paused, the picture holds; X turns the x-ray on over it and off again.
+  Tool({"xdotool", "key", "--window", window_, "p"});
+  std::this_thread::sleep_for(500ms);
+  Picture held = CaptureWindow();
+  Tool({"xdotool", "key", "--window", window_, "x"});
+  std::this_thread::sleep_for(500ms);
+  Picture xray = CaptureWindow();
+  Tool({"xdotool", "key", "--window", window_, "x"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(ShareEqual(CaptureWindow(), held), 1.0) << "the pause did not hold, or the x-ray stayed";
+  double xrayShare = ShareEqual(xray, held);
+  EXPECT_LT(xrayShare, 0.9) << "the x-ray changed too little of the picture";
+  EXPECT_GT(xrayShare, 0.2);
+  Tool({"xdotool", "key", "--window", window_, "p"});
+
+  Tool({"xdotool", "key", "--window", window_, "space"});
+  EXPECT_EQ(WaitExit(run, 60s), 0);
+  written = ReadFile(trace);
+  EXPECT_NE(written.find("{\"op\":\"KeyPress\",\"code\":32}"), std::string::npos);
+  EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
+  ChildResult said;
+  said.stderrText = ReadFile(err);
+  std::vector<std::string> lines = ProgramLines(said);
+  ASSERT_EQ(lines.size(), 1U) << said.stderrText;
+  EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
+}
+
+// The share of picture pixels shown scale times as large, from (left, top) on, in all of
+// their scale x scale pixels as drawn.
+double ShareShownAt(const Picture& shown, const Picture& picture, int scale, int left, int top) {
+  if (shown.Empty() || picture.Empty()) return 0;
+  int same = 0;
+  for (int y = 0; y < kPictureH; ++y) {
+    for (int x = 0; x < kPictureW; ++x) {
+      bool all = true;
+      for (int d = 0; d < scale * scale; ++d) {
+        all = all && shown.At(left + scale * x + d % scale, top + scale * y + d / scale) == picture.At(x, y);
+      }
+      same += all ? 1 : 0;
+    }
+  }
+  return static_cast<double>(same) / (kPictureW * kPictureH);
+}
+
+// Full screen: twice as large between the bars above and below.
+double ShareShownScaled(const Picture& screen, const Picture& picture) {
+  return ShareShownAt(screen, picture, kScale, 0, kBarH);
+}
+
+// And whether every pixel of the bars is black.
+
+bool BarsBlack(const Picture& screen) {
+  for (int y = 0; y < kScreenH; y += (y == kBarH - 1 ? kPictureH * kScale + 1 : 1)) {
+    for (int x = 0; x < kScreenW; ++x) {
+      if (screen.At(x, y) != 0) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(WineWindow, FillsTheScreenScaledTwiceAltEnterGivesAWindowAndAltF4Ends) {
+  // At 60 Hz the title screen holds still for twenty seconds.
+  Picture title = Headless({}, 100);
+  ASSERT_FALSE(title.Empty());
+  fs::path trace = work_ / "full.jsonl";
+  pid_t run = StartWindows({"--trace", trace.string()}, {}, work_ / "full.err");
+  ASSERT_GT(run, 0);
+  double shown = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        Picture screen = CaptureScreen();
+        shown = ShareShownScaled(screen, title);
+        return shown > 0.99 && BarsBlack(screen);
+      },
+      60s))
+      << "the title screen never filled the screen scaled twice; last share " << shown;
+
+  ASSERT_FALSE(CaptureWindow().Empty() && window_.empty());
+  Tool({"xdotool", "key", "--window", window_, "alt+Return"});
+  double same = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        same = ShareEqual(CaptureWindow(), title);
+        return same > 0.99;
+      },
+      30s))
+      << "Alt+Enter never gave a window of the picture's size; last share " << same;
+
+  auto asked = std::chrono::steady_clock::now();
+  Tool({"xdotool", "key", "--window", window_, "alt+F4"});
+  EXPECT_EQ(WaitExit(run, 10s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+  const std::string written = ReadFile(trace);
+  EXPECT_EQ(written.find("\"op\":\"KeyPress\""), std::string::npos)
+      << "Alt+Enter or Alt+F4 reached the program";
+  EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
+}
+
+// With a sound device (a PulseAudio server of the test's own with a sink that plays nothing,
+// which Wine's driver offers as a waveOut device), the mix goes out through waveOut: what
+// reaches the sink is the title music, not silence, and the run says nothing of a device.
+TEST_F(WineWindow, PlaysItsSoundThroughWaveOut) {
+  const fs::path runtime = work_ / "run", home = work_ / "home";
+  fs::create_directories(runtime);
+  fs::create_directories(home);
+  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime.string(), "HOME=" + home.string()};
+  pid_t pulse = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L",
+                       "module-null-sink sink_name=quiet", "-L", "module-native-protocol-unix"},
+                      env, (work_ / "pulse.log").string());
+  ASSERT_GT(pulse, 0);
+  auto serverUp = [&] {
+    pid_t info = Spawn({"pactl", "info"}, env);
+    return info > 0 && WaitExit(info, 10s) == 0;
+  };
+  ASSERT_TRUE(WaitUntil(serverUp, 15s)) << ReadFile(work_ / "pulse.log");
+
+  fs::path trace = work_ / "sound.jsonl", err = work_ / "sound.err";
+  pid_t run = StartWindows({"--window", "--refresh", "600", "--trace", trace.string()}, env, err);
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Play\"") != std::string::npos; }, 60s));
+  std::this_thread::sleep_for(500ms);
+  // A second of what the sink is given.
+  fs::path heard = work_ / "heard.raw";
+  pid_t record = Spawn({"parec", "-d", "quiet.monitor", "--format=s16le", "--channels=2", "--rate=44100"},
+                       env, heard.string());
+  std::this_thread::sleep_for(1s);
+  kill(record, SIGTERM);
+  WaitExit(record, 5s);
+  const std::string bytes = ReadFile(heard);
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                            (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    loud += sample > 64 || sample < -64;
+  }
+  EXPECT_GT(bytes.size(), 44100U * 4 / 2) << "the sink took less than half a second";
+  EXPECT_GT(loud, bytes.size() / 2 / 4) << "what the sink took was all but silent";
+
+  ASSERT_FALSE(CaptureWindow().Empty() && window_.empty());
+  Tool({"xdotool", "key", "--window", window_, "space"});
+  EXPECT_EQ(WaitExit(run, 60s), 0);
+  EXPECT_EQ(ReadFile(err).find("stackel:"), std::string::npos) << ReadFile(err);
+  kill(pulse, SIGTERM);
+  WaitExit(pulse, 5s);
+}
+
+// On a screen scaled to 200 % (Wine's 192 dots an inch), the program aware of the scale opens
+// a window twice the picture's size and shows each picture pixel as 2 x 2 window pixels, sharp.
+class WineScaledWindow : public WineWindow {
+ protected:
+  void SetUp() override {
+    screenW_ = 2560;
+    screenH_ = 2048;
+    prefixSuffix_ = "-dpi192";
+    WineWindow::SetUp();
+  }
+};
+
+TEST_F(WineScaledWindow, ShowsThePictureTwiceAsLargeInAWindowTwiceAsLarge) {
+  // The prefix's screen scale, as the system's settings give it.
+  pid_t reg = Spawn({wineRun_, prefix_, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                     "REG_DWORD", "/d", "192", "/f"});
+  ASSERT_EQ(WaitExit(reg, 60s), 0);
+  Picture title = Headless({}, 100);
+  ASSERT_FALSE(title.Empty());
+  pid_t run = StartWindows({"--window"}, {}, work_ / "scaled.err");
+  ASSERT_GT(run, 0);
+  double shown = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        shown = ShareShownAt(CaptureWindow(2), title, 2, 0, 0);
+        return shown > 0.99;
+      },
+      60s))
+      << "the window never showed the title screen twice as large; last share " << shown;
+  kill(run, SIGINT);
+  EXPECT_EQ(WaitExit(run, 10s), 0);
+}
+
+// A console's Ctrl+C (Wine turns SIGINT into it) ends a run through its shutdown.
+TEST_F(WineHeadless, CtrlCEndsTheRunThroughItsShutdownWithStatusZero) {
+  fs::path trace = work_ / "interrupted.jsonl";
+  pid_t run = StartWindows({"--headless", "--refresh", "60", "--frames", "100000", "--trace", trace.string()},
+                           {}, work_ / "interrupted.err");
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Flip\"") != std::string::npos; }, 30s));
+  kill(run, SIGINT);
+  EXPECT_EQ(WaitExit(run, 10s), 0);
+  const std::string written = ReadFile(trace);
+  EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
+  EXPECT_EQ(written.find("\"n\":100000"), std::string::npos) << "the run was not cut short";
+}
+
+}  // namespace
