@@ -69,6 +69,5 @@ endif()
 
 if(STACKEL_TESTS)
   enable_testing()
-  add_subdirectory(tests/support)
   include(windows/windows_tests.cmake)
 endif()

@@ -13,6 +13,12 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
 add_subdirectory(${STACKEL_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${stackel_options}")
 
+# The tests' shared helpers (tests/support/), without the PNG reader's libpng, which mingw
+# lacks: none of the tests below reads a PNG.
+add_library(stackel_test_support INTERFACE)
+target_include_directories(stackel_test_support INTERFACE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(stackel_test_support INTERFACE stackel_wiring)
+
 set(STACKEL_WINDOWS_UNIT_TESTS
   assets_test babe_routines_test ball_flight_test bmp_test compositor_test desktop_letterbox_test
   mixer_test surface_test title_screens_test wav_test)

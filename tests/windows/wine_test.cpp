@@ -10,7 +10,6 @@
 // STACKEL_WINE_RUN (windows/wine-run.sh, which turns Wine's debugger off so that a crash is a
 // failing status) and STACKEL_WINEPREFIX.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +26,8 @@
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
 #include "support/child_process.h"
+#include "support/png_reader.h"
+#include "support/rgb_picture.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ using stackel::testing::Spawn;
 using stackel::testing::WaitChild;
 using stackel::testing::WaitExit;
 
-constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
+constexpr int kRgbW = stackel::kScreenPlace.width, kRgbH = stackel::kScreenPlace.height;
 // The virtual X server's screen holds the picture twice over, with 32-row bars above and below.
 constexpr int kScreenW = 1280, kScreenH = 1024;
 constexpr int kScale = 2;
-constexpr int kBarH = (kScreenH - kPictureH * kScale) / 2;
+constexpr int kBarH = (kScreenH - kRgbH * kScale) / 2;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -62,41 +63,24 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return condition();
 }
 
-// An RGB picture, 0x00RRGGBB a pixel.
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * w + x]; }
-  bool Empty() const { return pixels.empty(); }
-};
+using stackel::testing::ReadPng;
+using stackel::testing::Rgb;
 
-Picture FromRgbBytes(const std::string& bytes, int w, int h) {
-  Picture p{w, h, {}};
-  if (bytes.size() != static_cast<std::size_t>(w) * h * 3) return {};
-  p.pixels.resize(static_cast<std::size_t>(w) * h);
-  for (std::size_t i = 0; i < p.pixels.size(); ++i) {
-    p.pixels[i] = (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i * 3])) << 16) |
-                  (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i * 3 + 1])) << 8) |
-                  static_cast<std::uint8_t>(bytes[i * 3 + 2]);
-  }
-  return p;
+// A capture's raw RGB bytes as a picture of w x h, or an empty one when they are not that.
+Rgb FromRgbBytes(const std::string& bytes, int w, int h) {
+  if (bytes.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3) return {};
+  return Rgb{w, h, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
 }
 
-Picture ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::string bytes(PNG_IMAGE_SIZE(image), '\0');
-  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) return {};
-  return FromRgbBytes(bytes, static_cast<int>(image.width), static_cast<int>(image.height));
-}
+bool Empty(const Rgb& picture) { return picture.bytes.empty(); }
 
-double ShareEqual(const Picture& a, const Picture& b) {
-  if (a.Empty() || a.w != b.w || a.h != b.h) return 0;
+double ShareEqual(const Rgb& a, const Rgb& b) {
+  if (Empty(a) || a.width != b.width || a.height != b.height) return 0;
   std::size_t same = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) same += a.pixels[i] == b.pixels[i];
-  return static_cast<double>(same) / static_cast<double>(a.pixels.size());
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) same += a.At(x, y) == b.At(x, y);
+  }
+  return static_cast<double>(same) / (static_cast<double>(a.width) * a.height);
 }
 
 // Where a flip's texts may stand: from the point each is drawn at, 0.75 em a character wide
@@ -137,11 +121,10 @@ struct TextAsideComparison {
   std::vector<double> ink;
 };
 
-TextAsideComparison CompareAsideText(const Picture& windows, const Picture& native,
-                                     const std::vector<Box>& boxes) {
+TextAsideComparison CompareAsideText(const Rgb& windows, const Rgb& native, const std::vector<Box>& boxes) {
   TextAsideComparison c;
-  for (int y = 0; y < native.h; ++y) {
-    for (int x = 0; x < native.w; ++x) {
+  for (int y = 0; y < native.height; ++y) {
+    for (int x = 0; x < native.width; ++x) {
       bool inBox = false;
       for (const Box& b : boxes) inBox = inBox || b.Holds(x, y);
       if (inBox) continue;
@@ -149,10 +132,10 @@ TextAsideComparison CompareAsideText(const Picture& windows, const Picture& nati
       c.outside += windows.At(x, y) != native.At(x, y);
     }
   }
-  auto inkOf = [](const Picture& p, const Box& b) {
+  auto inkOf = [](const Rgb& p, const Box& b) {
     double sum = 0;
-    for (int y = std::max(0, b.top); y < std::min(p.h, b.bottom); ++y) {
-      for (int x = std::max(0, b.left); x < std::min(p.w, b.right); ++x) {
+    for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y) {
+      for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
         std::uint32_t v = p.At(x, y);
         sum += ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
       }
@@ -216,7 +199,7 @@ class WineRun : public ::testing::Test {
 
 using WineHeadless = WineRun;
 
-TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
+TEST_F(WineHeadless, GivesTheNativeTraceSoundAndRgbsForALongScriptedRun) {
   // The tick counter starts 13.6 s short of its wrap, so it wraps on the title screen; a click
   // on the bikini bottoms, one on the sky, the x-ray on and off, typed keys the program
   // ignores, and the space bar that ends the run through the goodbye screen.
@@ -254,11 +237,11 @@ TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
 
   for (int flip : shots) {
     SCOPED_TRACE("flip " + std::to_string(flip));
-    Picture w = ReadPng(work_ / ("windows" + std::to_string(flip) + ".png"));
-    Picture n = ReadPng(work_ / ("native" + std::to_string(flip) + ".png"));
-    ASSERT_EQ(n.w, kPictureW);
-    ASSERT_EQ(w.w, kPictureW);
-    ASSERT_EQ(w.h, kPictureH);
+    Rgb w = ReadPng((work_ / ("windows" + std::to_string(flip) + ".png")).string());
+    Rgb n = ReadPng((work_ / ("native" + std::to_string(flip) + ".png")).string());
+    ASSERT_EQ(n.width, kRgbW);
+    ASSERT_EQ(w.width, kRgbW);
+    ASSERT_EQ(w.height, kRgbH);
     if (flip == 1455) {
       // The x-ray's labels are the views' own texts, which the trace does not name: the glyphs
       // are all that differs, in 7 % of the pixels.
@@ -269,7 +252,7 @@ TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
     ASSERT_GE(boxes.size(), 3U);
     TextAsideComparison c = CompareAsideText(w, n, boxes);
     EXPECT_EQ(c.outside, 0) << "of " << c.compared << " pixels outside the texts";
-    EXPECT_GT(c.compared, kPictureW * kPictureH / 2);
+    EXPECT_GT(c.compared, kRgbW * kRgbH / 2);
     for (std::size_t i = 0; i < c.ink.size(); ++i) {
       EXPECT_TRUE(c.ink[i] > 0.8 && c.ink[i] < 1.25)
           << "text " << i << " has " << c.ink[i] << " times the native ink";
@@ -292,8 +275,8 @@ TEST_F(WineHeadless, WritesAndReadsNamesBeyondAsciiAndReplacesAnOldFile) {
   ChildResult result = RunWindows({"--headless", "--frames", "5", "--assets", assets.string(), "--trace",
                                    trace.string(), "--screenshot", "5:" + shot.string()});
   ASSERT_EQ(result.status, 0) << result.stderrText;
-  Picture picture = ReadPng(shot);
-  EXPECT_EQ(picture.w, kPictureW) << "the screenshot did not replace the old file";
+  Rgb picture = ReadPng(shot.string());
+  EXPECT_EQ(picture.width, kRgbW) << "the screenshot did not replace the old file";
   EXPECT_FALSE(fs::exists(shot.string() + ".partial"));
   const std::string written = ReadFile(trace);
   EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
@@ -423,31 +406,31 @@ class WineWindow : public WineRun {
   }
 
   // The whole screen of the virtual X server.
-  Picture CaptureScreen() {
+  Rgb CaptureScreen() {
     fs::path raw = work_ / "screen.rgb";
     Tool({"import", "-window", "root", "-depth", "8", "rgb:" + raw.string()});
     return FromRgbBytes(ReadFile(raw), kScreenW, kScreenH);
   }
 
   // What the window with the caption "Form1" shows, or nothing before it is there.
-  Picture CaptureWindow(int scale = 1) {
+  Rgb CaptureWindow(int scale = 1) {
     std::string ids = Tool({"xdotool", "search", "--name", "^Form1$"});
     if (ids.empty()) return {};
     window_ = ids.substr(0, ids.find('\n'));
     fs::path raw = work_ / "window.rgb";
     Tool({"import", "-window", window_, "-depth", "8", "rgb:" + raw.string()});
-    return FromRgbBytes(ReadFile(raw), kPictureW * scale, kPictureH * scale);
+    return FromRgbBytes(ReadFile(raw), kRgbW * scale, kRgbH * scale);
   }
 
   // Flips of a headless Windows run, the same pictures as the window's (the same glyphs).
-  Picture Headless(const std::vector<std::string>& extra, int flip) {
+  Rgb Headless(const std::vector<std::string>& extra, int flip) {
     fs::path shot = work_ / ("headless" + std::to_string(flip) + ".png");
     std::vector<std::string> args{"--headless", "--frames", std::to_string(flip), "--screenshot",
                                   std::to_string(flip) + ":" + shot.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ChildResult result = RunWindows(args);
     EXPECT_EQ(result.status, 0) << result.stderrText;
-    return ReadPng(shot);
+    return ReadPng(shot.string());
   }
 
   std::string display_, window_;
@@ -467,8 +450,8 @@ int LayerShownBefore(const std::string& trace, std::size_t end) {
 TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   // At 600 Hz the title screen lasts two seconds.
   const std::vector<std::string> fast = {"--refresh", "600"};
-  Picture title = Headless(fast, 100);
-  ASSERT_FALSE(title.Empty());
+  Rgb title = Headless(fast, 100);
+  ASSERT_FALSE(Empty(title));
 
   fs::path trace = work_ / "window.jsonl";
   fs::path err = work_ / "window.err";
@@ -512,7 +495,7 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
             LayerShownBefore(written, hit) - 1);
 
   // The scene: its backdrop, rocks and sign stand as the headless scene drew them.
-  Picture scene = Headless(fast, 1300);
+  Rgb scene = Headless(fast, 1300);
   double asScene = ShareEqual(CaptureWindow(), scene);
   EXPECT_GT(asScene, 0.6);
   EXPECT_LT(ShareEqual(CaptureWindow(), title), 0.5);
@@ -520,10 +503,10 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   // Paused, the picture holds; X turns the x-ray on over it and off again.
   Tool({"xdotool", "key", "--window", window_, "p"});
   std::this_thread::sleep_for(500ms);
-  Picture held = CaptureWindow();
+  Rgb held = CaptureWindow();
   Tool({"xdotool", "key", "--window", window_, "x"});
   std::this_thread::sleep_for(500ms);
-  Picture xray = CaptureWindow();
+  Rgb xray = CaptureWindow();
   Tool({"xdotool", "key", "--window", window_, "x"});
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(ShareEqual(CaptureWindow(), held), 1.0) << "the pause did not hold, or the x-ray stayed";
@@ -546,11 +529,11 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
 
 // The share of picture pixels shown scale times as large, from (left, top) on, in all of
 // their scale x scale pixels as drawn.
-double ShareShownAt(const Picture& shown, const Picture& picture, int scale, int left, int top) {
-  if (shown.Empty() || picture.Empty()) return 0;
+double ShareShownAt(const Rgb& shown, const Rgb& picture, int scale, int left, int top) {
+  if (Empty(shown) || Empty(picture)) return 0;
   int same = 0;
-  for (int y = 0; y < kPictureH; ++y) {
-    for (int x = 0; x < kPictureW; ++x) {
+  for (int y = 0; y < kRgbH; ++y) {
+    for (int x = 0; x < kRgbW; ++x) {
       bool all = true;
       for (int d = 0; d < scale * scale; ++d) {
         all = all && shown.At(left + scale * x + d % scale, top + scale * y + d / scale) == picture.At(x, y);
@@ -558,18 +541,18 @@ double ShareShownAt(const Picture& shown, const Picture& picture, int scale, int
       same += all ? 1 : 0;
     }
   }
-  return static_cast<double>(same) / (kPictureW * kPictureH);
+  return static_cast<double>(same) / (kRgbW * kRgbH);
 }
 
 // Full screen: twice as large between the bars above and below.
-double ShareShownScaled(const Picture& screen, const Picture& picture) {
+double ShareShownScaled(const Rgb& screen, const Rgb& picture) {
   return ShareShownAt(screen, picture, kScale, 0, kBarH);
 }
 
 // And whether every pixel of the bars is black.
 
-bool BarsBlack(const Picture& screen) {
-  for (int y = 0; y < kScreenH; y += (y == kBarH - 1 ? kPictureH * kScale + 1 : 1)) {
+bool BarsBlack(const Rgb& screen) {
+  for (int y = 0; y < kScreenH; y += (y == kBarH - 1 ? kRgbH * kScale + 1 : 1)) {
     for (int x = 0; x < kScreenW; ++x) {
       if (screen.At(x, y) != 0) return false;
     }
@@ -579,22 +562,22 @@ bool BarsBlack(const Picture& screen) {
 
 TEST_F(WineWindow, FillsTheScreenScaledTwiceAltEnterGivesAWindowAndAltF4Ends) {
   // At 60 Hz the title screen holds still for twenty seconds.
-  Picture title = Headless({}, 100);
-  ASSERT_FALSE(title.Empty());
+  Rgb title = Headless({}, 100);
+  ASSERT_FALSE(Empty(title));
   fs::path trace = work_ / "full.jsonl";
   pid_t run = StartWindows({"--trace", trace.string()}, {}, work_ / "full.err");
   ASSERT_GT(run, 0);
   double shown = 0;
   EXPECT_TRUE(WaitUntil(
       [&] {
-        Picture screen = CaptureScreen();
+        Rgb screen = CaptureScreen();
         shown = ShareShownScaled(screen, title);
         return shown > 0.99 && BarsBlack(screen);
       },
       60s))
       << "the title screen never filled the screen scaled twice; last share " << shown;
 
-  ASSERT_FALSE(CaptureWindow().Empty() && window_.empty());
+  ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
   Tool({"xdotool", "key", "--window", window_, "alt+Return"});
   double same = 0;
   EXPECT_TRUE(WaitUntil(
@@ -655,7 +638,7 @@ TEST_F(WineWindow, PlaysItsSoundThroughWaveOut) {
   EXPECT_GT(bytes.size(), 44100U * 4 / 2) << "the sink took less than half a second";
   EXPECT_GT(loud, bytes.size() / 2 / 4) << "what the sink took was all but silent";
 
-  ASSERT_FALSE(CaptureWindow().Empty() && window_.empty());
+  ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
   Tool({"xdotool", "key", "--window", window_, "space"});
   EXPECT_EQ(WaitExit(run, 60s), 0);
   EXPECT_EQ(ReadFile(err).find("stackel:"), std::string::npos) << ReadFile(err);
@@ -675,13 +658,13 @@ class WineScaledWindow : public WineWindow {
   }
 };
 
-TEST_F(WineScaledWindow, ShowsThePictureTwiceAsLargeInAWindowTwiceAsLarge) {
+TEST_F(WineScaledWindow, ShowsTheRgbTwiceAsLargeInAWindowTwiceAsLarge) {
   // The prefix's screen scale, as the system's settings give it.
   pid_t reg = Spawn({wineRun_, prefix_, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
                      "REG_DWORD", "/d", "192", "/f"});
   ASSERT_EQ(WaitExit(reg, 60s), 0);
-  Picture title = Headless({}, 100);
-  ASSERT_FALSE(title.Empty());
+  Rgb title = Headless({}, 100);
+  ASSERT_FALSE(Empty(title));
   pid_t run = StartWindows({"--window"}, {}, work_ / "scaled.err");
   ASSERT_GT(run, 0);
   double shown = 0;
