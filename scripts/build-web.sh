@@ -26,17 +26,7 @@ cp web/index.html web/page.js web/runner.js web/style.css web/icon.svg build-web
 # The faces the desktop finds for the program's fonts, subset to what the program draws, each
 # checked against its original as the web build's stb_truetype reads it; with their licences.
 fonts=build-web/fonts
-rm -rf "$fonts"
-mkdir -p "$fonts"
-liberation=/usr/share/fonts/truetype/liberation
-# Debian's fonttools belongs to Debian's python, whatever python3 comes first on the PATH.
-/usr/bin/python3 web/subset-fonts.py "$fonts" "$liberation/LiberationSansNarrow-Bold.ttf=StackelSansNarrow-Bold" \
-  "$liberation/LiberationSans-Bold.ttf=StackelSans-Bold" \
-  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf=DejaVuSans-Bold
-g++ -std=c++20 -O1 -isystem /usr/include/stb web/font-subset-check.cpp -o build-web/font-subset-check
-build-web/font-subset-check "$liberation/LiberationSansNarrow-Bold.ttf" "$fonts/StackelSansNarrow-Bold.ttf" \
-  "$liberation/LiberationSans-Bold.ttf" "$fonts/StackelSans-Bold.ttf" \
-  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$fonts/DejaVuSans-Bold.ttf"
+bash web/make-fonts.sh "$fonts"
 
 entries=()
 for f in build/*.bmp build/*.wav; do entries+=("$(basename "$f")=$f"); done

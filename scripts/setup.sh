@@ -8,9 +8,9 @@
 #          precompressed files)
 #   docs - that, plus ImageMagick for the README's pictures (scripts/make-docs-pictures.sh)
 #   windows - that, plus what the Windows build and its tests need (the mingw-w64 cross
-#          compiler and its zlib, stb_truetype, GoogleTest's sources, Wine, clang-tidy, and for
-#          the window tests a virtual X server, a window manager, xdotool, ImageMagick and a
-#          PulseAudio server whose sink plays nothing)
+#          compiler and its zlib, stb_truetype, fonttools for the font subsets, GoogleTest's
+#          sources, Wine, clang-tidy, and for the window tests a virtual X server, a window
+#          manager, xdotool, ImageMagick and a PulseAudio server whose sink plays nothing)
 #   test - that, plus what the tests need (a virtual X server, a window manager, xdotool,
 #          ImageMagick, clang for the fuzzers, pixman, Google Benchmark and time for the
 #          benchmark, clang-format, clang-tidy and shellcheck for the lint, dpkg-dev, lintian,
@@ -27,8 +27,8 @@ if [[ "$profile" == web || "$profile" == test ]]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "$profile" == windows || "$profile" == test ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libstb-dev googletest wine wine64 clang-tidy
-            xvfb openbox xdotool x11-utils imagemagick pulseaudio)
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libstb-dev fonttools googletest wine wine64
+            clang-tidy xvfb openbox xdotool x11-utils imagemagick pulseaudio)
 fi
 if [[ "$profile" == test ]]; then
   packages+=(clang libbenchmark-dev time

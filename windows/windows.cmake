@@ -16,12 +16,6 @@ add_link_options(-static)
 # STACKEL_NATIVE_BUILD: a native build folder; its tools/ made the pictures and sounds that the
 # tests and the release zip take, and its tests/ hold the Wine tests' native program.
 set(STACKEL_NATIVE_BUILD "" CACHE PATH "A native build folder with the generated pictures and sounds")
-# The faces the desktop finds for the program's fonts (those the web build carries too).
-set(STACKEL_FONT_FILES
-  /usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf
-  /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
-  /usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf
-  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 
 # Test programs run under Wine, in a prefix of the build folder's own (windows/wine-run.sh).
 set(STACKEL_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix)
@@ -58,12 +52,26 @@ add_subdirectory(src/platform/backends/headless)
 add_subdirectory(src/platform/backends/windows)
 add_subdirectory(src)
 
-# The pictures, sounds and fonts beside stackel.exe, as in the release zip.
+# The fonts beside stackel.exe, in its folder fonts/: the web build's subsets of the faces the
+# desktop finds (web/make-fonts.sh), which FontFolder() names.
+set(STACKEL_FONT_FILES)
+foreach(face StackelSansNarrow-Bold StackelSans-Bold DejaVuSans-Bold)
+  list(APPEND STACKEL_FONT_FILES ${PROJECT_BINARY_DIR}/fonts/${face}.ttf)
+endforeach()
+add_custom_command(OUTPUT ${STACKEL_FONT_FILES}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/web/make-fonts.sh ${PROJECT_BINARY_DIR}/fonts
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/make-fonts.sh ${PROJECT_SOURCE_DIR}/web/subset-fonts.py
+          ${PROJECT_SOURCE_DIR}/web/font-subset-check.cpp
+  COMMENT "Making the font files"
+  VERBATIM)
+add_custom_target(stackel_windows_fonts ALL DEPENDS ${STACKEL_FONT_FILES})
+
+# The pictures and sounds beside stackel.exe, as in the release zip.
 if(STACKEL_NATIVE_BUILD)
   add_custom_target(stackel_windows_files ALL
-    COMMAND ${CMAKE_COMMAND} -DNATIVE=${STACKEL_NATIVE_BUILD} "-DFONTS=${STACKEL_FONT_FILES}"
-            -DTO=${PROJECT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/windows/copy_beside.cmake
-    COMMENT "Putting the pictures, sounds and fonts beside stackel.exe"
+    COMMAND ${CMAKE_COMMAND} -DNATIVE=${STACKEL_NATIVE_BUILD} -DTO=${PROJECT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/windows/copy_beside.cmake
+    COMMENT "Putting the pictures and sounds beside stackel.exe"
     VERBATIM)
 endif()
 

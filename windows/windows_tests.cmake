@@ -1,8 +1,10 @@
-# The Windows build's own tests: the unit tests that start no child process, built for mingw
-# with GoogleTest from Debian's source package (/usr/src/googletest) and run under Wine, one
-# Wine start a test program (text_test is left out: it checks the fontconfig faces of Linux). The whole-program tests under Wine (the trace beside the native
-# one, bad input, the window under a virtual X server) are the native tests/windows/ program,
-# run by scripts/test-windows.sh.
+# The Windows build's tests. The unit tests that start no child process, built for mingw with
+# GoogleTest from Debian's source package (/usr/src/googletest) and run under Wine, one Wine
+# start a test program; text_test is left out (it checks the fontconfig faces of Linux), and so
+# is surface_test (its texts are in a regular face, which the program never draws, so fonts/
+# has none). And the whole-program tests under Wine (the trace beside the native one, bad
+# input, the window under a virtual X server), a native program of the native build
+# (tests/windows/wine_test.cpp) given this build's stackel.exe.
 set(STACKEL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the target")
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -21,7 +23,7 @@ target_link_libraries(stackel_test_support INTERFACE stackel_wiring)
 
 set(STACKEL_WINDOWS_UNIT_TESTS
   assets_test babe_routines_test ball_flight_test bmp_test compositor_test desktop_letterbox_test
-  mixer_test surface_test title_screens_test wav_test)
+  mixer_test title_screens_test wav_test)
 # The generator's own test runs the native generator, a child process.
 set(assets_test_FILTER --gtest_filter=-AssetGenerator.*)
 foreach(name ${STACKEL_WINDOWS_UNIT_TESTS})
