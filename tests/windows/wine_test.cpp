@@ -38,11 +38,11 @@ using stackel::testing::Spawn;
 using stackel::testing::WaitChild;
 using stackel::testing::WaitExit;
 
-constexpr int kRgbW = stackel::kScreenPlace.width, kRgbH = stackel::kScreenPlace.height;
+constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
 // The virtual X server's screen holds the picture twice over, with 32-row bars above and below.
 constexpr int kScreenW = 1280, kScreenH = 1024;
 constexpr int kScale = 2;
-constexpr int kBarH = (kScreenH - kRgbH * kScale) / 2;
+constexpr int kBarH = (kScreenH - kPictureH * kScale) / 2;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -199,7 +199,7 @@ class WineRun : public ::testing::Test {
 
 using WineHeadless = WineRun;
 
-TEST_F(WineHeadless, GivesTheNativeTraceSoundAndRgbsForALongScriptedRun) {
+TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
   // The tick counter starts 13.6 s short of its wrap, so it wraps on the title screen; a click
   // on the bikini bottoms, one on the sky, the x-ray on and off, typed keys the program
   // ignores, and the space bar that ends the run through the goodbye screen.
@@ -239,9 +239,9 @@ TEST_F(WineHeadless, GivesTheNativeTraceSoundAndRgbsForALongScriptedRun) {
     SCOPED_TRACE("flip " + std::to_string(flip));
     Rgb w = ReadPng((work_ / ("windows" + std::to_string(flip) + ".png")).string());
     Rgb n = ReadPng((work_ / ("native" + std::to_string(flip) + ".png")).string());
-    ASSERT_EQ(n.width, kRgbW);
-    ASSERT_EQ(w.width, kRgbW);
-    ASSERT_EQ(w.height, kRgbH);
+    ASSERT_EQ(n.width, kPictureW);
+    ASSERT_EQ(w.width, kPictureW);
+    ASSERT_EQ(w.height, kPictureH);
     if (flip == 1455) {
       // The x-ray's labels are the views' own texts, which the trace does not name: the glyphs
       // are all that differs, in 7 % of the pixels.
@@ -252,7 +252,7 @@ TEST_F(WineHeadless, GivesTheNativeTraceSoundAndRgbsForALongScriptedRun) {
     ASSERT_GE(boxes.size(), 3U);
     TextAsideComparison c = CompareAsideText(w, n, boxes);
     EXPECT_EQ(c.outside, 0) << "of " << c.compared << " pixels outside the texts";
-    EXPECT_GT(c.compared, kRgbW * kRgbH / 2);
+    EXPECT_GT(c.compared, kPictureW * kPictureH / 2);
     for (std::size_t i = 0; i < c.ink.size(); ++i) {
       EXPECT_TRUE(c.ink[i] > 0.8 && c.ink[i] < 1.25)
           << "text " << i << " has " << c.ink[i] << " times the native ink";
@@ -276,7 +276,7 @@ TEST_F(WineHeadless, WritesAndReadsNamesBeyondAsciiAndReplacesAnOldFile) {
                                    trace.string(), "--screenshot", "5:" + shot.string()});
   ASSERT_EQ(result.status, 0) << result.stderrText;
   Rgb picture = ReadPng(shot.string());
-  EXPECT_EQ(picture.width, kRgbW) << "the screenshot did not replace the old file";
+  EXPECT_EQ(picture.width, kPictureW) << "the screenshot did not replace the old file";
   EXPECT_FALSE(fs::exists(shot.string() + ".partial"));
   const std::string written = ReadFile(trace);
   EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
@@ -419,7 +419,7 @@ class WineWindow : public WineRun {
     window_ = ids.substr(0, ids.find('\n'));
     fs::path raw = work_ / "window.rgb";
     Tool({"import", "-window", window_, "-depth", "8", "rgb:" + raw.string()});
-    return FromRgbBytes(ReadFile(raw), kRgbW * scale, kRgbH * scale);
+    return FromRgbBytes(ReadFile(raw), kPictureW * scale, kPictureH * scale);
   }
 
   // Flips of a headless Windows run, the same pictures as the window's (the same glyphs).
@@ -532,8 +532,8 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
 double ShareShownAt(const Rgb& shown, const Rgb& picture, int scale, int left, int top) {
   if (Empty(shown) || Empty(picture)) return 0;
   int same = 0;
-  for (int y = 0; y < kRgbH; ++y) {
-    for (int x = 0; x < kRgbW; ++x) {
+  for (int y = 0; y < kPictureH; ++y) {
+    for (int x = 0; x < kPictureW; ++x) {
       bool all = true;
       for (int d = 0; d < scale * scale; ++d) {
         all = all && shown.At(left + scale * x + d % scale, top + scale * y + d / scale) == picture.At(x, y);
@@ -541,7 +541,7 @@ double ShareShownAt(const Rgb& shown, const Rgb& picture, int scale, int left, i
       same += all ? 1 : 0;
     }
   }
-  return static_cast<double>(same) / (kRgbW * kRgbH);
+  return static_cast<double>(same) / (kPictureW * kPictureH);
 }
 
 // Full screen: twice as large between the bars above and below.
@@ -552,7 +552,7 @@ double ShareShownScaled(const Rgb& screen, const Rgb& picture) {
 // And whether every pixel of the bars is black.
 
 bool BarsBlack(const Rgb& screen) {
-  for (int y = 0; y < kScreenH; y += (y == kBarH - 1 ? kRgbH * kScale + 1 : 1)) {
+  for (int y = 0; y < kScreenH; y += (y == kBarH - 1 ? kPictureH * kScale + 1 : 1)) {
     for (int x = 0; x < kScreenW; ++x) {
       if (screen.At(x, y) != 0) return false;
     }
@@ -658,7 +658,7 @@ class WineScaledWindow : public WineWindow {
   }
 };
 
-TEST_F(WineScaledWindow, ShowsTheRgbTwiceAsLargeInAWindowTwiceAsLarge) {
+TEST_F(WineScaledWindow, ShowsThePictureTwiceAsLargeInAWindowTwiceAsLarge) {
   // The prefix's screen scale, as the system's settings give it.
   pid_t reg = Spawn({wineRun_, prefix_, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
                      "REG_DWORD", "/d", "192", "/f"});
