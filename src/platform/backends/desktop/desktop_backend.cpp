@@ -11,13 +11,13 @@
 #include <ctime>
 #include <string>
 
-#include "platform/views/letterbox.h"
 #include "platform/backends/desktop/pacing.h"
 #include "platform/backends/desktop/presenter.h"
 #include "platform/backends/desktop/quiet_stderr.h"
 #include "platform/backends/desktop/sound_device.h"
 #include "platform/engine/checked_values.h"
 #include "platform/engine/close_signals.h"
+#include "platform/views/letterbox.h"
 #include "platform/views/presentation.h"
 
 namespace stackel {
