@@ -621,11 +621,17 @@ TEST_F(WineWindow, PlaysItsSoundThroughWaveOut) {
   ASSERT_GT(run, 0);
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Play\"") != std::string::npos; }, 60s));
   std::this_thread::sleep_for(500ms);
-  // A second of what the sink is given.
+  // A second of what the sink is given (the recorder takes a moment to start).
   fs::path heard = work_ / "heard.raw";
   pid_t record = Spawn({"parec", "-d", "quiet.monitor", "--format=s16le", "--channels=2", "--rate=44100"},
                        env, heard.string());
-  std::this_thread::sleep_for(1s);
+  constexpr std::uintmax_t kSecondOfSound = 44100 * 4;
+  WaitUntil(
+      [&] {
+        std::error_code error;
+        return fs::file_size(heard, error) >= kSecondOfSound;
+      },
+      15s);
   kill(record, SIGTERM);
   WaitExit(record, 5s);
   const std::string bytes = ReadFile(heard);
@@ -635,7 +641,7 @@ TEST_F(WineWindow, PlaysItsSoundThroughWaveOut) {
                                             (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
     loud += sample > 64 || sample < -64;
   }
-  EXPECT_GT(bytes.size(), 44100U * 4 / 2) << "the sink took less than half a second";
+  EXPECT_GE(bytes.size(), kSecondOfSound) << "the sink took less than a second in 15";
   EXPECT_GT(loud, bytes.size() / 2 / 4) << "what the sink took was all but silent";
 
   ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());

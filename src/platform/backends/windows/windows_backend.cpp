@@ -347,10 +347,10 @@ void WindowsBackend::TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown
 }
 
 void WindowsBackend::OnChar(WPARAM code) {
+  // The printable characters, and the four keys that type none but have a code of their own.
   auto c = static_cast<int>(code);
-  if (c >= kFirstPrintable && c <= kLastPrintable) {
-    pending_.push_back(InputEvent{InputEvent::Kind::Key, c, 0, 0});
-  } else if (c == kBackspace || c == kTab || c == kEnter || c == kEscape) {
+  bool printable = c >= kFirstPrintable && c <= kLastPrintable;
+  if (printable || c == kBackspace || c == kTab || c == kEnter || c == kEscape) {
     pending_.push_back(InputEvent{InputEvent::Kind::Key, c, 0, 0});
   }
 }
