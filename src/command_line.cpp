@@ -119,6 +119,16 @@ const CommandLineOption kOptions[] = {
        recording.path = NonEmpty(value.substr(colon + 1), "--record needs a file name after FROM-TO:");
        o.recording = recording;
      }},
+    {"--capture", "", "F:DIR",
+     "headless: write the frame of flip F call by call into DIR:\nthe picture after each call, and "
+     "calls.json",
+     true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       auto [flip, dir] = ParseFlipPrefixed(value, option, "F:DIR");
+       if (flip == 0) throw UsageError("--capture takes a flip from 1, not 0");
+       if (o.capture) throw UsageError("--capture is given once");
+       o.capture = ScheduledCapture{flip, NonEmpty(dir, "--capture needs a folder name after F:")};
+     }},
     {"--audio-out", "", "FILE", "headless: write the mixed sound as a 16-bit stereo WAV", true,
      [](Options& o, const std::string&, const std::string& value) {
        o.audioOut = NonEmpty(value, "--audio-out needs a file name");
@@ -172,6 +182,7 @@ void RefuseSharedOutputFiles(const Options& o) {
   if (!o.audioOut.empty()) outputs.push_back({"--audio-out", o.audioOut, true});
   for (const ScheduledScreenshot& shot : o.screenshots) outputs.push_back({"--screenshot", shot.path, true});
   if (o.recording) outputs.push_back({"--record", o.recording->path, true});
+  if (o.capture) outputs.push_back({"--capture", o.capture->dir, false});
   std::vector<std::pair<std::string, std::size_t>> names;  // a name and the output holding it
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     std::string name = LexicalName(outputs[i].path);
@@ -221,6 +232,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.frames && o.recording && o.recording->to > *o.frames) {
     throw UsageError("--record up to flip " + std::to_string(o.recording->to) + " goes past the last flip, " +
+                     std::to_string(*o.frames) + " (--frames)");
+  }
+  if (o.capture && o.frames && o.capture->flip > *o.frames) {
+    throw UsageError("--capture of flip " + std::to_string(o.capture->flip) + " comes after the last flip, " +
                      std::to_string(*o.frames) + " (--frames)");
   }
   RefuseSharedOutputFiles(o);

@@ -86,8 +86,15 @@ const OpaqueRuns* DirectDrawSurface7::RunsForKeyedBlit() {
   return &*opaqueRuns_;
 }
 
+void DirectDrawSurface7::NoteFrameStart(bool fillsAll) {
+  FrameRecord& record = rt_.frameRecord();
+  if (!record.calls.empty() || fillsAll) return;
+  Settle();
+  record.start = pixels_;
+}
+
 std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDrawSurface7>& src,
-                                     const RECT& srcRect, std::int32_t flags) {
+                                     const RECT& srcRect, std::int32_t flags, CallSite site) {
   DirectDrawSurface7& source = src.Get();
   rt_.trace()
       .Add("Blt")
@@ -95,6 +102,7 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
       .Str("src", source.name_)
       .Rect("srect", ToPixelRect(srcRect))
       .Int("flags", flags);
+  if (isBackBuffer_) NoteFrameStart(false);
   std::optional<Pixel> key;
   if (flags & DDBLT_KEYSRC) key = source.sourceKey_;
   source.Settle();
@@ -107,16 +115,31 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
   const bool drawn = runs != nullptr ? Blit(pixels_, to, source.pixels_, from, *runs)
                                      : Blit(pixels_, to, source.pixels_, from, key);
   if (isBackBuffer_) {
-    rt_.frameRecord().blits.push_back(
-        BlitRecord{source.name_, &source.pixels_, to, from, drawn, key, source.movingSprite_});
+    FrameRecord& record = rt_.frameRecord();
+    record.blits.push_back(BlitRecord{source.name_, &source.pixels_, to, from, drawn, key, source.movingSprite_});
+    DrawCall& call = record.calls.emplace_back();
+    call.site = site;
+    call.blit = record.blits.size() - 1;
+    call.flags = flags;
   }
   return drawn ? DD_OK : DDERR_INVALIDRECT;
 }
 
-std::int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, std::int64_t color) {
+std::int32_t DirectDrawSurface7::BltColorFill(const RECT& destRect, std::int64_t color, CallSite site) {
   rt_.trace().Add("BltColorFill").Rect("rect", ToPixelRect(destRect)).Int("color", color);
   const PixelRect rect = ToPixelRect(destRect);
-  if (!RectInside(rect, pixels_)) return DDERR_INVALIDRECT;
+  const bool inside = RectInside(rect, pixels_);
+  if (isBackBuffer_) {
+    NoteFrameStart(inside && rect.left == 0 && rect.top == 0 && rect.right == pixels_.width &&
+                   rect.bottom == pixels_.height);
+    DrawCall& call = rt_.frameRecord().calls.emplace_back();
+    call.kind = DrawCall::Kind::Fill;
+    call.site = site;
+    call.rect = rect;
+    call.drawn = inside;
+    call.color = color;
+  }
+  if (!inside) return DDERR_INVALIDRECT;
   Settle();
   PixelsChanged();
   if (backBuffer_) {
@@ -184,9 +207,20 @@ void DirectDrawSurface7::SetForeColor(std::int64_t color) {
 }
 
 void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, const std::string& text,
-                                  bool atCurrentPosition) {
+                                  bool atCurrentPosition, CallSite site) {
   rt_.trace().Add("DrawText").Int("x", x).Int("y", y).Str("text", text);
   if (atCurrentPosition) throw Failure("DrawText: drawing at the current position is not supported");
+  if (isBackBuffer_) {
+    NoteFrameStart(false);
+    DrawCall& call = rt_.frameRecord().calls.emplace_back();
+    call.kind = DrawCall::Kind::Text;
+    call.site = site;
+    call.color = ColorFromPixel(foreColor_);
+    call.x = x;
+    call.y = y;
+    call.text = text;
+    call.font = font_;
+  }
   Settle();
   PixelsChanged();
   rt_.text().Draw(pixels_, x, y, text, font_, foreColor_);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/base/pixels.h"
+#include "platform/engine/call_site.h"
 #include "platform/engine/handles_and_arrays.h"
 #include "platform/engine/runtime.h"
 #include "platform/raster/blit.h"
@@ -145,14 +146,17 @@ class DirectDrawSurface7 {
   void MarkMovingSprite() { movingSprite_ = true; }
   // Copies src's srcRect onto destRect, stretched, leaving out src's key colour with
   // DDBLT_KEYSRC. An invalid rectangle draws nothing and gives DDERR_INVALIDRECT.
+  // The drawing calls take the caller's site for the frame's record; the program never
+  // passes it.
   std::int32_t Blt(const RECT& destRect, const Handle<DirectDrawSurface7>& src, const RECT& srcRect,
-                   std::int32_t flags);
-  std::int32_t BltColorFill(const RECT& destRect, std::int64_t color);
+                   std::int32_t flags, CallSite site = CallSite::Here());
+  std::int32_t BltColorFill(const RECT& destRect, std::int64_t color, CallSite site = CallSite::Here());
   // Shows the back buffer: this surface's chain swaps its front and back pictures.
   void Flip(const DirectDrawSurface7* overrideSurface, std::int32_t flags);
   void SetFont(const StdFont& font);
   void SetForeColor(std::int64_t color);
-  void DrawText(std::int32_t x, std::int32_t y, const std::string& text, bool atCurrentPosition);
+  void DrawText(std::int32_t x, std::int32_t y, const std::string& text, bool atCurrentPosition,
+                CallSite site = CallSite::Here());
 
  private:
   Runtime& rt_;
@@ -165,6 +169,9 @@ class DirectDrawSurface7 {
     Pixel color;
   };
   void Settle();
+  // Before the first drawing call of a frame on the back buffer: keeps its picture in the
+  // frame's record unless the call fills all of it.
+  void NoteFrameStart(bool fillsAll);
   bool Overwrites(const PixelRect& to, const DirectDrawSurface7& source, const PixelRect& from,
                   std::optional<Pixel> key, const OpaqueRuns* runs) const;
   // Whatever changes the pixels or the key drops the opaque runs.

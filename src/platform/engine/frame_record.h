@@ -1,16 +1,23 @@
 // What the presentation learns of a frame besides its picture: every blit onto the back
 // buffer in the order it was made, with the rectangles asked for, what the blitter drew and
-// the key colour it left out, and what the program told of its scene when it set it up. The
-// runtime hands it to the backend with the finished frame and starts a new one after the
-// flip; views drawn from it never touch the program's surfaces.
+// the key colour it left out; every drawing call onto it (blits, colour fills, texts) as
+// the program gave it, with the line of the program's code that made it, and the back
+// buffer as the frame found it when its first call does not cover it all; and what the
+// program told of its scene when it set it up. The runtime hands it to the backend with the
+// finished frame and starts a new one after the flip; views drawn from it never touch the
+// program's surfaces.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/pixel_rect.h"
 #include "platform/base/pixels.h"
+#include "platform/engine/call_site.h"
+#include "platform/raster/text.h"
 
 namespace stackel {
 
@@ -31,9 +38,35 @@ struct SceneNotes {
   std::vector<PixelRect> insetPlaces;
 };
 
+// One drawing call onto the back buffer, with what it was given.
+struct DrawCall {
+  enum class Kind { Blit, Fill, Text };
+  Kind kind = Kind::Blit;
+  CallSite site;
+  std::size_t blit = 0;    // Blit: its record in FrameRecord::blits
+  std::int32_t flags = 0;  // Blit: the flags as given
+  PixelRect rect;          // Fill: the rectangle as given
+  bool drawn = true;       // Fill: false when the rectangle was refused
+  std::int64_t color = 0;  // Fill and Text: the colour as the program packs it
+  int x = 0, y = 0;        // Text: where its top-left corner goes
+  std::string text;        // Text
+  FontSpec font;           // Text: the font object's properties at the call
+};
+
 struct FrameRecord {
   std::vector<BlitRecord> blits;  // back to front
   SceneNotes scene;               // kept from frame to frame
+  std::vector<DrawCall> calls;    // every drawing call, in order
+  // The back buffer before the first call, kept only when that call is not a fill of all of
+  // it (the first frame of a run); otherwise the first call decides every pixel.
+  std::optional<Image> start;
+
+  // A new frame; the scene's notes stay.
+  void Clear() {
+    blits.clear();
+    calls.clear();
+    start.reset();
+  }
 
   // A surface blitted in this frame goes before the flip: its blits keep their names and
   // rectangles, without the pixels.

@@ -27,6 +27,12 @@ struct ScheduledRecording {
   std::string path;
 };
 
+// The frame of one flip, call by call, into a folder.
+struct ScheduledCapture {
+  int flip = 0;
+  std::string dir;
+};
+
 struct Options {
   bool window = false;
   bool headless = false;
@@ -39,6 +45,7 @@ struct Options {
   std::vector<ScriptedClick> clicks;
   std::vector<ScheduledScreenshot> screenshots;
   std::optional<ScheduledRecording> recording;
+  std::optional<ScheduledCapture> capture;
   std::string audioOut;
   bool help = false;
   bool version = false;

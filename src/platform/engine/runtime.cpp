@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/base/system_files.h"
+#include "platform/engine/frame_capture.h"
 #include "platform/engine/program_file.h"
 #include "platform/engine/report.h"
 
@@ -145,8 +146,11 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
   ++flips_;
   trace_.Add("Flip").Int("flags", flags).Int("n", flips_);
   trace_.Flush();
+  if (options_.capture && options_.capture->flip == flips_) {
+    WriteCapture(options_.capture->dir, flips_, frame, frameRecord_, text());
+  }
   backend_.Present(frame, flips_, frameRecord_);
-  frameRecord_.blits.clear();
+  frameRecord_.Clear();
   backend_.CollectInput(input_, flips_);
   if (backend_.CloseRequested() && !ending_ && window_) {
     ending_ = true;

@@ -1,0 +1,75 @@
+// Writing a frame's calls as the program wrote them.
+#include "platform/engine/call_text.h"
+
+#include <cstdio>
+
+#include "platform/engine/directx.h"
+
+namespace stackel {
+
+const char* CallName(DrawCall::Kind kind) {
+  switch (kind) {
+    case DrawCall::Kind::Blit:
+      return "Blt";
+    case DrawCall::Kind::Fill:
+      return "BltColorFill";
+    case DrawCall::Kind::Text:
+      return "DrawText";
+  }
+  return "";
+}
+
+std::string RectText(const PixelRect& rect) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%d, %d)-(%d, %d)", rect.left, rect.top, rect.right, rect.bottom);
+  return text;
+}
+
+std::string ColourText(Pixel colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+  return text;
+}
+
+std::string SiteText(const CallSite& site) {
+  return std::string(site.file) + ":" + std::to_string(site.line);
+}
+
+namespace {
+
+std::string FontText(const FontSpec& font) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%g", font.size);
+  std::string text = font.name + " " + size;
+  if (font.bold) text += " bold";
+  if (font.italic) text += " italic";
+  if (font.underline) text += " underlined";
+  return text;
+}
+
+}  // namespace
+
+std::string CallWritten(const FrameRecord& record, std::size_t index) {
+  const DrawCall& call = record.calls.at(index);
+  std::string text = std::string("BackBuffer.") + CallName(call.kind) + " ";
+  switch (call.kind) {
+    case DrawCall::Kind::Blit: {
+      const BlitRecord& blit = record.blits.at(call.blit);
+      text += RectText(blit.destination) + ", " + blit.source + ", " + RectText(blit.sourceRect) + ", " +
+              ((call.flags & DDBLT_KEYSRC) != 0 ? "colour key" : "opaque");
+      if (!blit.drawn) text += " (refused)";
+      break;
+    }
+    case DrawCall::Kind::Fill:
+      text += RectText(call.rect) + ", " + ColourText(PixelFromColor(call.color));
+      if (!call.drawn) text += " (refused)";
+      break;
+    case DrawCall::Kind::Text:
+      text += std::to_string(call.x) + ", " + std::to_string(call.y) + ", \"" + call.text + "\", " +
+              FontText(call.font) + ", " + ColourText(PixelFromColor(call.color));
+      break;
+  }
+  return text;
+}
+
+}  // namespace stackel

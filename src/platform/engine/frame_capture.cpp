@@ -1,0 +1,206 @@
+// Writing a frame's calls as pictures and a JSON listing.
+#include "platform/engine/frame_capture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/base/output_file.h"
+#include "platform/engine/call_text.h"
+#include "platform/engine/checked_values.h"
+#include "platform/engine/frame_replay.h"
+#include "platform/engine/program_sources.h"
+#include "platform/formats/png_writer.h"
+
+namespace stackel {
+namespace {
+
+constexpr Pixel kOutlineColour = 0xFFE14D;  // the call's rectangles
+constexpr Pixel kCutColour = 0xFF5050;      // where a cut blit would have gone whole
+
+void OutlineRect(Image& picture, const PixelRect& rect, Pixel colour, int thickness) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  auto fill = [&](PixelRect edge) {
+    edge.left = std::max(edge.left, 0);
+    edge.top = std::max(edge.top, 0);
+    edge.right = std::min(edge.right, picture.width);
+    edge.bottom = std::min(edge.bottom, picture.height);
+    if (edge.right > edge.left && edge.bottom > edge.top) Fill(picture, edge, colour);
+  };
+  fill({rect.left, rect.top, rect.right, rect.top + thickness});
+  fill({rect.left, rect.bottom - thickness, rect.right, rect.bottom});
+  fill({rect.left, rect.top, rect.left + thickness, rect.bottom});
+  fill({rect.right - thickness, rect.top, rect.right, rect.bottom});
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string RectJson(const PixelRect& r) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[%d, %d, %d, %d]", r.left, r.top, r.right, r.bottom);
+  return text;
+}
+
+std::string Bool(bool value) { return value ? "true" : "false"; }
+
+// The pictures' names: 01.png on, with as many digits as the last number needs.
+std::string PictureName(std::size_t number, std::size_t count) {
+  const std::size_t digits = std::max<std::size_t>(2, std::to_string(count).size());
+  std::string name = std::to_string(number);
+  if (name.size() < digits) name.insert(0, digits - name.size(), '0');
+  return name + ".png";
+}
+
+std::string CallJson(const FrameRecord& record, std::size_t index) {
+  const DrawCall& call = record.calls[index];
+  std::string json = "{\"n\": " + std::to_string(index + 1) +
+                     ", \"picture\": " + Quoted(PictureName(index + 1, record.calls.size())) +
+                     ", \"call\": " + Quoted(CallName(call.kind)) + ", \"surface\": \"BackBuffer\"";
+  switch (call.kind) {
+    case DrawCall::Kind::Blit: {
+      const BlitRecord& blit = record.blits[call.blit];
+      json += ", \"source\": " + Quoted(blit.source) + ", \"dst\": " + RectJson(blit.destination) +
+              ", \"srect\": " + RectJson(blit.sourceRect) + ", \"flags\": " + std::to_string(call.flags) +
+              ", \"key\": " + (blit.key ? std::to_string(ColorFromPixel(*blit.key)) : std::string("null")) +
+              ", \"drawn\": " + Bool(blit.drawn);
+      break;
+    }
+    case DrawCall::Kind::Fill:
+      json += ", \"rect\": " + RectJson(call.rect) + ", \"color\": " + std::to_string(call.color) +
+              ", \"drawn\": " + Bool(call.drawn);
+      break;
+    case DrawCall::Kind::Text: {
+      char size[32];
+      std::snprintf(size, sizeof size, "%g", call.font.size);
+      json += ", \"x\": " + std::to_string(call.x) + ", \"y\": " + std::to_string(call.y) +
+              ", \"text\": " + Quoted(call.text) + ", \"font\": {\"name\": " + Quoted(call.font.name) +
+              ", \"size\": " + size + ", \"bold\": " + Bool(call.font.bold) +
+              ", \"italic\": " + Bool(call.font.italic) + ", \"underline\": " + Bool(call.font.underline) +
+              "}, \"color\": " + std::to_string(call.color);
+      break;
+    }
+  }
+  std::string_view code = ProgramSourceLine(call.site.file, call.site.line);
+  while (!code.empty() && (code.front() == ' ' || code.front() == '\t')) code.remove_prefix(1);
+  json += ", \"written\": " + Quoted(CallWritten(record, index)) + ", \"file\": " + Quoted(call.site.file) +
+          ", \"line\": " + std::to_string(call.site.line) + ", \"code\": " + Quoted(code) + "}";
+  return json;
+}
+
+// The files a capture has written so far, removed again unless it finishes.
+class CaptureFiles {
+ public:
+  explicit CaptureFiles(std::string dir) : dir_(std::move(dir)) {
+    if (::mkdir(dir_.c_str(), 0777) == 0) {
+      madeDir_ = true;
+    } else if (errno != EEXIST) {
+      FailWrite(dir_, errno);
+    } else {
+      struct stat info {};
+      if (::stat(dir_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) FailWrite(dir_, ENOTDIR);
+    }
+  }
+  ~CaptureFiles() {
+    if (finished_) return;
+    for (const std::string& path : written_) ::unlink(path.c_str());
+    if (madeDir_) ::rmdir(dir_.c_str());
+  }
+  CaptureFiles(const CaptureFiles&) = delete;
+  CaptureFiles& operator=(const CaptureFiles&) = delete;
+
+  // The path of a file in the folder, counted as written once it is asked for (a file that
+  // fails leaves nothing behind by itself).
+  std::string Add(const std::string& name) {
+    written_.push_back(dir_ + "/" + name);
+    return written_.back();
+  }
+  void Finished() { finished_ = true; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> written_;
+  bool madeDir_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+PixelRect UncutPlace(const BlitRecord& blit) {
+  const int wide = blit.picture != nullptr ? blit.picture->width : blit.sourceRect.right;
+  const int high = blit.picture != nullptr ? blit.picture->height : blit.sourceRect.bottom;
+  return {blit.destination.left - blit.sourceRect.left, blit.destination.top - blit.sourceRect.top,
+          blit.destination.right + (wide - blit.sourceRect.right),
+          blit.destination.bottom + (high - blit.sourceRect.bottom)};
+}
+
+void OutlineCall(Image& picture, const FrameRecord& record, std::size_t index, const PixelRect& changed) {
+  const DrawCall& call = record.calls.at(index);
+  switch (call.kind) {
+    case DrawCall::Kind::Blit: {
+      const BlitRecord& blit = record.blits.at(call.blit);
+      const PixelRect whole = UncutPlace(blit);
+      const PixelRect& to = blit.destination;
+      if (whole.left != to.left || whole.top != to.top || whole.right != to.right ||
+          whole.bottom != to.bottom) {
+        OutlineRect(picture, whole, kCutColour, 1);
+      }
+      OutlineRect(picture, to, kOutlineColour, 2);
+      break;
+    }
+    case DrawCall::Kind::Fill:
+      OutlineRect(picture, call.rect, kOutlineColour, 2);
+      break;
+    case DrawCall::Kind::Text:
+      OutlineRect(picture, {changed.left - 2, changed.top - 2, changed.right + 2, changed.bottom + 2},
+                  kOutlineColour, 1);
+      break;
+  }
+}
+
+std::string CallsJson(int flip, const Image& frame, const FrameRecord& record) {
+  std::string json = "{\"flip\": " + std::to_string(flip) + ", \"width\": " + std::to_string(frame.width) +
+                     ", \"height\": " + std::to_string(frame.height) + ", \"calls\": [\n";
+  for (std::size_t i = 0; i < record.calls.size(); ++i) {
+    json += "  " + CallJson(record, i) + (i + 1 < record.calls.size() ? ",\n" : "\n");
+  }
+  return json + "]}\n";
+}
+
+void WriteCapture(const std::string& dir, int flip, const Image& frame, const FrameRecord& record,
+                  TextRenderer& text) {
+  CaptureFiles files(dir);
+  FrameReplay replay(record, frame.width, frame.height, text);
+  for (std::size_t i = 0; i < record.calls.size(); ++i) {
+    const PixelRect changed = record.calls[i].kind == DrawCall::Kind::Text ? replay.Changed(i) : PixelRect{};
+    Image picture = replay.After(i + 1);
+    OutlineCall(picture, record, i, changed);
+    WritePng(files.Add(PictureName(i + 1, record.calls.size())), picture);
+  }
+  const std::string json = CallsJson(flip, frame, record);
+  FinishedFile listing(files.Add("calls.json"));
+  listing.Write(json.data(), json.size());
+  listing.Commit();
+  files.Finished();
+}
+
+}  // namespace stackel
