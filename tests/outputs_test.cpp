@@ -167,6 +167,13 @@ TEST(FailedOutput, EndsWithStatusOneAndOneLineAndLeavesNoCutFile) {
                                       "--audio-out", target.empty() ? w.File("sound.wav") : target};
     };
   };
+  const auto capture = [](const std::string& target) {
+    return [target](const Workspace& w) {
+      return std::vector<std::string>{"--frames",  "20",
+                                      "--trace",   "/dev/null",
+                                      "--capture", "10:" + (target.empty() ? w.File("capture") : target)};
+    };
+  };
   const std::vector<OutputCase> cases = {
       {"trace on a full disk",
        [](const Workspace&) {
@@ -201,6 +208,16 @@ TEST(FailedOutput, EndsWithStatusOneAndOneLineAndLeavesNoCutFile) {
        {"sound.wav", "File too large"},
        [] { LimitFileSize(256 * 1024); },
        "sound.wav"},
+      {"capture in a missing folder",
+       capture("/nonexistent-folder/capture"),
+       {"/nonexistent-folder/capture"}},
+      {"capture onto a file", capture("/dev/null"), {"/dev/null", "Not a directory"}},
+      // The folder it made goes again with the pictures written before the one that failed.
+      {"capture past the file-size limit",
+       capture(""),
+       {"capture/", "File too large"},
+       [] { LimitFileSize(64 * 1024); },
+       "capture"},
   };
   Workspace w;
   for (const auto& c : cases) {
