@@ -5,7 +5,9 @@
 // whole (FILE.partial, renamed when done) is whole or absent on the host too. The runner keeps
 // the native program's contract: one line on standard error and status 1 (a failure) or 2
 // (a command line it cannot run); SIGINT, SIGTERM and SIGHUP end the run through its shutdown
-// at the next flip, status 0; a file's name keeps the bytes it was given.
+// at the next flip, status 0; a file's name keeps the bytes it was given. A --capture folder is
+// written in the module's memory and copied to the host when the run ends, each file whole
+// or absent and the folder's files all or none.
 // Usage: node --no-experimental-fetch web/headless-node.cjs SITE_DIR OPTION...
 "use strict";
 const fs = require("fs");
@@ -88,7 +90,7 @@ function rawArguments() {
 
 // The options that take a value, so that a value is never read as an option.
 const kValued = new Set(["--frames", "--trace", "--seed", "--refresh", "--tick-start", "--key", "--click",
-                         "--screenshot", "--record", "--audio-out", "--assets", "--view"]);
+                         "--screenshot", "--record", "--audio-out", "--assets", "--view", "--capture"]);
 // The outputs: the option and where its file name starts in its value (after the first
 // colon for F:FILE and FROM-TO:FILE).
 const kOutputs = { "--trace": false, "--audio-out": false, "--screenshot": true, "--record": true };
@@ -288,6 +290,66 @@ function hostStandardStreams(FS, hosts) {
   return () => line.length && writeAll(2, named(line));
 }
 
+// ---------------------------------------------------------------- --capture's folders
+
+// Each --capture F:DIR is written to /capture/K in the module; gives the host's folder of each.
+function capturesToMemory(args, moduleArgs) {
+  const folders = [];
+  for (let i = 0; i + 1 < args.length; ++i) {
+    const option = args[i].toString("latin1");
+    if (!kValued.has(option)) continue;
+    ++i;
+    const start = args[i].indexOf(":") + 1;
+    if (option !== "--capture" || start === 0 || start >= args[i].length) continue;
+    moduleArgs[i] = `${args[i].subarray(0, start).toString("utf8")}/capture/${folders.length}`;
+    folders.push(args[i].subarray(start));
+  }
+  return folders;
+}
+
+const kReasons = { EACCES: "Permission denied", EDQUOT: "Disk quota exceeded", EEXIST: "File exists",
+                   EFBIG: "File too large", EIO: "Input/output error", EISDIR: "Is a directory",
+                   ENAMETOOLONG: "File name too long", ENOENT: "No such file or directory",
+                   ENOSPC: "No space left on device", ENOTDIR: "Not a directory", EPERM: "Operation not permitted",
+                   EROFS: "Read-only file system" };
+
+// Copies the module's folder to the host's: the folder made when missing, each file written
+// beside its name (NAME.partial) and renamed when whole. A file that cannot be written takes
+// back the files copied before it, and the folder when the copy made it, and ends the run
+// with one line and status 1.
+function copyCapture(FS, inside, host) {
+  const written = [];
+  let madeFolder = false;
+  let current = host;
+  try {
+    let info = null;
+    try {
+      info = fs.statSync(host);
+    } catch (error) {
+      if (error.code !== "ENOENT") throw error;
+    }
+    if (!info) {
+      fs.mkdirSync(host);
+      madeFolder = true;
+    } else if (!info.isDirectory()) {
+      throw Object.assign(new Error("not a directory"), { code: "ENOTDIR" });
+    }
+    for (const name of FS.readdir(inside)) {
+      if (name === "." || name === "..") continue;
+      current = Buffer.concat([host, Buffer.from(`/${name}`)]);
+      const partial = Buffer.concat([current, Buffer.from(".partial")]);
+      written.push(partial);
+      fs.writeFileSync(partial, FS.readFile(`${inside}/${name}`));
+      fs.renameSync(partial, current);
+      written[written.length - 1] = current;
+    }
+  } catch (error) {
+    for (const file of written) fs.rmSync(file, { force: true });
+    if (madeFolder) fs.rmSync(host, { recursive: true, force: true });
+    fail(1, "cannot write ", current, `: ${kReasons[error.code] || reason(error)}`);
+  }
+}
+
 // ---------------------------------------------------------------- the run
 
 // The pictures, sounds and fonts, from the site's pack into the module's files: checked
@@ -336,6 +398,7 @@ async function main() {
   if (!siteInfo.isDirectory()) fail(1, `${site}: not a site folder`);
   refuseWindowRuns(args);
   const { moduleArgs, hosts } = outputsToHost(args);
+  const captures = capturesToMemory(args, moduleArgs);
 
   // A close request is taken at the program's next flip, which asks for it (close_signals.cpp):
   // every 50 ms it gives the event loop a turn, where the handlers run.
@@ -379,6 +442,7 @@ async function main() {
   }
   collectGarbage();
   module.FS.mkdir("/host");
+  module.FS.mkdir("/capture");
   module.FS.mount(hostFileSystem(module.FS, hosts), {}, "/host");
   const flush = hostStandardStreams(module.FS, hosts);
   let code;
@@ -389,6 +453,9 @@ async function main() {
     fail(1, `the program stopped: ${reason(runtimeSaid.find((t) => t.startsWith("Aborted(")) ?? error)}`);
   }
   flush();
+  captures.forEach((host, k) => {
+    if (module.FS.analyzePath(`/capture/${k}`).exists) copyCapture(module.FS, `/capture/${k}`, host);
+  });
   process.exit(code);
 }
 
