@@ -1,8 +1,9 @@
 // The frame's drawing calls: the replay of a frame's calls ends on the frame itself, pixel for
 // pixel, for every frame of a run, and gives the same picture for a call whether it is
 // reached going forwards, backwards or by a jump; every call site names a line of the
-// program that makes that call; --capture writes a picture for every call and a listing that
-// quotes the lines, and refuses a malformed or late flip.
+// program that makes that call; the step view's keys move through the calls and leave the
+// program's trace as it was but for their KeyPress records; --capture writes a picture for
+// every call and a listing that quotes the lines, and refuses a malformed or late flip.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -20,8 +21,10 @@
 #include "platform/engine/frame_replay.h"
 #include "platform/engine/program_sources.h"
 #include "platform/engine/runtime.h"
+#include "platform/views/frame_views.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
+#include "support/trace_reader.h"
 
 namespace stackel {
 namespace {
@@ -213,6 +216,116 @@ TEST(Capture, AMalformedOrLateFlipIsAUsageError) {
   ASSERT_TRUE(o.capture.has_value());
   EXPECT_EQ(o.capture->flip, 1300);
   EXPECT_EQ(o.capture->dir, "a:b");
+}
+
+// A frame of three calls: a fill of all of it, a keyed blit and an opaque one.
+struct SmallFrame {
+  Image sprite{4, 4, 0x00FF00};
+  FrameRecord record;
+  Image frame{32, 24};
+  SmallFrame() {
+    sprite.At(1, 1) = 0xFF0000;
+    record.blits.push_back({"sprite.bmp", &sprite, {2, 2, 6, 6}, {0, 0, 4, 4}, true, Pixel{0x00FF00}});
+    record.blits.push_back({"sprite.bmp", &sprite, {10, 10, 18, 18}, {0, 0, 4, 4}, true, std::nullopt});
+    DrawCall fill;
+    fill.kind = DrawCall::Kind::Fill;
+    fill.rect = {0, 0, 32, 24};
+    fill.color = 0x402010;
+    record.calls.push_back(fill);
+    for (std::size_t i = 0; i < 2; ++i) {
+      DrawCall blit;
+      blit.blit = i;
+      record.calls.push_back(blit);
+    }
+    TextRenderer text;
+    frame = FrameReplay(record, 32, 24, text).After(3);
+  }
+};
+
+TEST(StepView, ItsKeysMoveThroughTheCallsAndStopAtBothEnds) {
+  SmallFrame small;
+  TextRenderer text;
+  views::StepView step;
+  Image picture;
+  EXPECT_FALSE(step.OnKey('.')) << "the stepping keys belong to the program while the view is off";
+  struct Press {
+    int code;
+    std::size_t shown;
+  };
+  const Press presses[] = {
+      {'c', 0},
+      {'.', 1},
+      {'.', 2},
+      {'.', 2},
+      {views::kKeyRight, 2},
+      {',', 1},
+      {views::kKeyLeft, 0},
+      {',', 0},
+      {views::kKeyEnd, 2},
+      {views::kKeyHome, 0},
+      {views::kKeyEnd, 2},
+      {'C', 0},
+  };
+  for (const Press& press : presses) {
+    EXPECT_TRUE(step.OnKey(press.code)) << press.code;
+    if (!step.On()) break;
+    step.Draw(picture, small.frame, small.record, text);
+    EXPECT_EQ(step.Shown(3), press.shown) << "after key " << press.code;
+    EXPECT_EQ(picture.width, 32);
+  }
+  EXPECT_FALSE(step.On());
+  EXPECT_FALSE(step.OnKey(views::kKeyEnd));
+}
+
+TEST(StepView, CPausesTheViewsAndLeavesThemPausedWhenItGoes) {
+  views::FrameViews views;
+  EXPECT_TRUE(views.OnKey('c'));
+  EXPECT_TRUE(views.Paused());
+  EXPECT_TRUE(views.Stepping());
+  EXPECT_TRUE(views.OnKey('.'));
+  EXPECT_TRUE(views.OnKey('C'));
+  EXPECT_FALSE(views.Stepping());
+  EXPECT_TRUE(views.Paused()) << "P resumes, as after any pause";
+  EXPECT_FALSE(views.OnKey(views::kKeyRight)) << "an arrow means nothing with the step view off";
+}
+
+// The trace of a run without the KeyPress records.
+std::vector<std::string> TraceWithoutKeys(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"op\":\"KeyPress\"") == std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(StepView, TheStepKeysChangeNothingInTheTraceButTheirOwnKeyPresses) {
+  testing::TempDir dir;
+  auto run = [&](const std::string& name, std::vector<std::string> keys) {
+    std::vector<std::string> args = {"--headless",
+                                     "--seed",
+                                     "7",
+                                     "--frames",
+                                     "1400",
+                                     "--assets",
+                                     STACKEL_BINARY_DIR,
+                                     "--trace",
+                                     dir.File(name),
+                                     "--screenshot",
+                                     "1301:" + dir.File(name + ".png")};
+    for (const auto& key : keys) args.insert(args.end(), {"--key", key});
+    const testing::ChildResult result = testing::RunChild(STACKEL_EXECUTABLE, args, dir.File("stderr.txt"));
+    EXPECT_EQ(result.status, 0) << result.stderrText;
+    return TraceWithoutKeys(dir.File(name));
+  };
+  const std::vector<std::string> plain = run("plain.jsonl", {});
+  // C at 1300 holds flip 1301, steps on, back, to the end, leaves and resumes.
+  const std::vector<std::string> stepped =
+      run("stepped.jsonl", {"1300:99", "1300:46", "1300:46", "1300:44", "1300:46", "1300:67", "1300:112"});
+  EXPECT_EQ(stepped.size(), plain.size());
+  EXPECT_TRUE(stepped == plain);
+  std::ifstream shot(dir.File("stepped.jsonl.png"), std::ios::binary);
+  EXPECT_TRUE(shot.good()) << "the held flip's picture is written";
 }
 
 }  // namespace

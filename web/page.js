@@ -205,7 +205,9 @@
 
   // --- Input: the desktop's key codes, clicks in 640 x 480 picture pixels.
   const input = [];
-  const kNamedKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  // The step view's arrows, Home and End have no character: negative codes, which only the
+  // presentation takes (src/platform/views/step_view.h).
+  const kNamedKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27, ArrowRight: -39, ArrowLeft: -37, Home: -36, End: -35 };
   window.addEventListener("keydown", (event) => {
     if (page.state !== "running") return;
     if (event.key === "Enter" && event.altKey) {

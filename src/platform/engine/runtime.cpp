@@ -64,6 +64,9 @@ void Runtime::DoEvents() {
     input_.pop_front();
     if (!window_) continue;
     if (event.kind == InputEvent::Kind::Key) {
+      // A key without a character (an arrow, Home, End: a negative code) is the
+      // presentation's alone; the program's handler hears characters only.
+      if (event.code < 0) continue;
       trace_.Add("KeyPress").Int("code", event.code);
       window_->KeyPress(Int16(event.code));
     } else {

@@ -26,6 +26,12 @@ FrameViews::FrameViews(View start) : view_(start) {}
 FrameViews::~FrameViews() = default;
 
 bool FrameViews::OnKey(int code) {
+  if (step_.OnKey(code)) {
+    // The step view holds the frame it takes apart.
+    if (step_.On()) paused_ = true;
+    return true;
+  }
+  if (code < 0) return false;
   switch (std::tolower(code)) {
     case 'x':
       view_ = view_ == View::XRay ? View::None : View::XRay;
@@ -58,10 +64,12 @@ bool FrameViews::TakeStep() {
 }
 
 const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record) {
-  if (view_ == View::None && !help_ && !paused_ && !slow_) return frame;
+  if (view_ == View::None && !help_ && !paused_ && !slow_ && !step_.On()) return frame;
   if (!drawing_) drawing_ = std::make_unique<Drawing>();
   Image& picture = drawing_->picture;
-  if (view_ == View::Exploded) {
+  if (step_.On()) {
+    step_.Draw(picture, frame, record, drawing_->text);
+  } else if (view_ == View::Exploded) {
     if (picture.width != frame.width || picture.height != frame.height)
       picture = Image(frame.width, frame.height);
     drawing_->exploded.Draw(picture, record, drawing_->text);
@@ -69,7 +77,8 @@ const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record) 
     picture = frame;
     if (view_ == View::XRay) DrawXRay(picture, record, drawing_->text);
   }
-  DrawClockState(picture, drawing_->text, paused_, slow_);
+  // The step view's panel says itself that the frame is held.
+  if (!step_.On()) DrawClockState(picture, drawing_->text, paused_, slow_);
   if (help_) DrawHelp(picture, drawing_->text);
   return picture;
 }

@@ -3,6 +3,8 @@
 //   x-ray     every blit outlined, numbered and named, the ball's clip, the layer order and
 //             the ball's slot in it, the sprites' key-colour pixels made visible;
 //   exploded  each blit on a plane of its own in an oblique stack, back to front;
+//   step      the frame built call by call, the line of the program behind each call
+//             (step_view.h);
 //   help      a panel naming the keys.
 // It also keeps the state of the pause, the single step and slow motion, which the
 // presentation (presentation.h) carries out on the program's clock and flips.
@@ -15,6 +17,7 @@
 #include "platform/base/pixels.h"
 #include "platform/engine/frame_record.h"
 #include "platform/raster/text.h"
+#include "platform/views/step_view.h"
 
 namespace stackel::views {
 
@@ -30,11 +33,13 @@ class FrameViews {
   FrameViews(const FrameViews&) = delete;
   FrameViews& operator=(const FrameViews&) = delete;
 
-  // Acts on one of the presentation's keys (x, e, p, n, s, h in either case); false for any
-  // other. The key still goes to the program as well.
+  // Acts on one of the presentation's keys (x, e, p, n, s, h, c in either case, and while
+  // the step view is on its stepping keys); false for any other. The key still goes to the
+  // program as well, when it has a character.
   bool OnKey(int code);
 
   View view() const { return view_; }
+  bool Stepping() const { return step_.On(); }
   bool Paused() const { return paused_; }
   bool Slow() const { return slow_; }
   // Slow motion runs at a quarter speed: each flip stays this many refreshes on the screen.
@@ -56,6 +61,7 @@ class FrameViews {
   bool paused_ = false;
   bool slow_ = false;
   int steps_ = 0;
+  StepView step_;
   std::unique_ptr<Drawing> drawing_;
 };
 

@@ -14,6 +14,8 @@ constexpr const char* kHelpLines[] = {
     "P  pause / resume",
     "N  one frame (paused)",
     "S  slow motion, a quarter speed",
+    "C  step through the frame's calls",
+    "   . , or arrows: call by call",
     "H  this help",
 };
 

@@ -261,6 +261,11 @@ void DesktopBackend::OnKeyDown(const SDL_KeyboardEvent& key) {
   if (sym == SDLK_BACKSPACE) code = kBackspace;
   if (sym == SDLK_TAB) code = kTab;
   if (sym == SDLK_ESCAPE) code = kEscape;
+  // The step view's keys without a character, for the presentation alone.
+  if (sym == SDLK_RIGHT) code = views::kKeyRight;
+  if (sym == SDLK_LEFT) code = views::kKeyLeft;
+  if (sym == SDLK_HOME) code = views::kKeyHome;
+  if (sym == SDLK_END) code = views::kKeyEnd;
   if (code != 0) pending_.push_back(InputEvent{InputEvent::Kind::Key, code, 0, 0});
 }
 
