@@ -10,6 +10,10 @@
 #                            during their holds), reduced to 256 colours
 #   docs/xray.png            the x-ray view over a frame (the ball behind her, cut by the edge)
 #   docs/exploded.png        the exploded view after a click (the ball between rocks and sign)
+#   docs/how-a-frame-is-made/  the pictures of docs/how-a-frame-is-made.md: a frame captured
+#                            call by call (--capture), each picture halved and reduced to 256
+#                            colours, with its calls.json; the ball's call of a second capture
+#                            at another Stackel; the step view at the ball's call
 #   docs/web-page.png        with --web: the page of the web version in headless Chromium
 #                            (builds the web version and installs what it needs)
 # Usage: scripts/make-docs-pictures.sh [--web]
@@ -38,7 +42,24 @@ echo "==> The views of the frame (headless)"
 build/stackel --headless --seed 1 --frames 1254 --view xray --screenshot 1254:docs/xray.png
 build/stackel --headless --seed 1 --frames 1650 --click 1600:235,334 --view exploded \
   --screenshot 1650:docs/exploded.png
-pictures=(docs/demo.webp docs/scene.png docs/contact-sheet.png docs/xray.png docs/exploded.png)
+echo "==> A frame call by call (headless)"
+# Seed 1: at flip 1254 the ball is behind her (Stackel 1) and cut by the bottom edge; after
+# the click at flip 1600 it is behind the sign (Stackel 2) at flip 1650, its call third.
+frame="docs/how-a-frame-is-made"
+rm -rf "$frame"
+mkdir -p "$frame"
+build/stackel --headless --seed 1 --frames 1254 --capture "1254:$work/first"
+build/stackel --headless --seed 1 --frames 1650 --click 1600:235,334 --capture "1650:$work/second"
+small() { convert "$1" -strip -resize 50% -dither FloydSteinberg -colors 256 "PNG8:$2"; }
+for picture in "$work"/first/*.png; do small "$picture" "$frame/$(basename "$picture")"; done
+cp "$work/first/calls.json" "$frame/calls.json"
+small "$work/second/04.png" "$frame/second-04.png"
+cp "$work/second/calls.json" "$frame/second-calls.json"
+# The step view at the ball's call: C after flip 1253 holds flip 1254, four steps on.
+build/stackel --headless --seed 1 --frames 1260 --key 1253:99 --key 1253:46 --key 1253:46 --key 1253:46 \
+  --key 1253:46 --screenshot "1254:$work/step.png"
+convert "$work/step.png" -strip -dither FloydSteinberg -colors 256 "PNG8:$frame/step-view.png"
+pictures=(docs/demo.webp docs/scene.png docs/contact-sheet.png docs/xray.png docs/exploded.png "$frame"/*)
 if [[ "${1:-}" == --web ]]; then
   echo "==> The web page (headless Chromium)"
   bash scripts/prepare-browser.sh >/dev/null

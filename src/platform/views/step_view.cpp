@@ -20,6 +20,7 @@ namespace {
 constexpr Pixel kPanelColour = 0x101828;
 constexpr Pixel kNumberColour = 0xFFE14D;
 constexpr Pixel kSiteColour = 0x4DFFC3;
+constexpr Pixel kCutColour = 0xFF3030;
 constexpr Pixel kKeyCheckLight = 0xC0C0C0;
 constexpr Pixel kKeyCheckDark = 0x808080;
 constexpr int kLineHeight = 13;
@@ -58,8 +59,12 @@ void DrawInset(Image& picture, const BlitRecord& blit, int left, int top, TextRe
     for (int x = 0; x < wide; ++x) {
       const int px = left + x;
       if (px < 0 || px >= picture.width) continue;
-      Pixel pixel = row[std::min(source.width - 1, x * scale)];
+      const int sx = std::min(source.width - 1, x * scale), sy = std::min(source.height - 1, y * scale);
+      Pixel pixel = row[sx];
       if (blit.key && pixel == *blit.key) pixel = ((x >> 2) ^ (y >> 2)) & 1 ? kKeyCheckLight : kKeyCheckDark;
+      // What the call leaves out of the picture (a clip's cut) is dimmed under red.
+      const PixelRect& s = blit.sourceRect;
+      if (sx < s.left || sx >= s.right || sy < s.top || sy >= s.bottom) pixel = Blend(pixel, kCutColour, 150);
       picture.At(px, py) = pixel;
     }
   }
