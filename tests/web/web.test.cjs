@@ -91,7 +91,7 @@ test("the site holds only the page's own files", () => {
   const compressed = ["icon.svg", "index.html", "page.js", "runner.js", "stackel.js", "stackel.wasm", "style.css"]
     .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
   assert.deepEqual(listing.sort(), [
-    "assets.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",
+    "assets.gz", "sources.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",
     "licences/fonts-liberation.txt",
   ].sort());
 });

@@ -102,6 +102,7 @@ void Presentation::Present(const Image& frame, int flipNumber, const FrameRecord
 void Presentation::PresentLive(const Image& frame, int flipNumber, const FrameRecord& record) {
   redraw_ = false;
   ShowPicture(views_.Compose(frame, record), flipNumber);
+  Composed(views_, frame, flipNumber, record);
   TakeArrived(flipNumber - 1);
   for (int i = 1; i < FrameViews::kSlowFactor && views_.Slow() && !views_.Paused() && !CloseRequested();
        ++i) {
@@ -120,6 +121,7 @@ void Presentation::HoldLive(const Image& frame, int flipNumber, const FrameRecor
   if (redraw_) {
     redraw_ = false;
     ShowPicture(views_.Compose(frame, record), flipNumber);
+    Composed(views_, frame, flipNumber, record);
   } else {
     redraw_ = WaitRefresh();
   }

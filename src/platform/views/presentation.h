@@ -64,6 +64,10 @@ class Presentation : public Backend {
   // Appends the input that has arrived to `arrived`, in order; scripted input waits until
   // flipsShown flips have been shown.
   virtual void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) = 0;
+  // Told after each picture a live run shows, with the frame it was composed from, its record
+  // and the views as they stand (the page's source panel follows them); nothing by default.
+  virtual void Composed(const FrameViews& /*views*/, const Image& /*frame*/, int /*flipNumber*/,
+                        const FrameRecord& /*record*/) {}
 
  private:
   struct HeldFrame;

@@ -85,6 +85,11 @@ bool StepView::OnKey(int code) {
     return true;
   }
   if (!on_) return false;
+  if (code <= kKeyFirstCall) {
+    call_ = static_cast<std::size_t>(kKeyFirstCall - static_cast<std::int64_t>(code));
+    if (count_ > 0) call_ = std::min(call_, count_ - 1);
+    return true;
+  }
   switch (code) {
     case '.':
     case kKeyRight:

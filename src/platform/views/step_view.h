@@ -20,6 +20,8 @@ constexpr int kKeyEnd = -35;
 constexpr int kKeyHome = -36;
 constexpr int kKeyLeft = -37;
 constexpr int kKeyRight = -39;
+// The page's list of calls asks for call k (from 0) with the code kKeyFirstCall - k.
+constexpr int kKeyFirstCall = -1000;
 
 class StepView {
  public:

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "platform/engine/frame_capture.h"
 #include "platform/sound/mixer.h"
 #include "platform/views/presentation.h"
 
@@ -38,6 +40,9 @@ EM_JS(int, PageNextInput, (int* code, int* x, int* y), {
   HEAP32[x >> 2] = event.x || 0;
   HEAP32[y >> 2] = event.y || 0;
   return event.kind === "click" ? 2 : 1;
+});
+EM_JS(void, PageShowCalls, (const char* json), {
+  if (Module.page.showCalls) Module.page.showCalls(UTF8ToString(json));
 });
 EM_JS(void, PageStartSound, (int rate), {
   Module.page.startSound(rate);
@@ -104,6 +109,25 @@ class WebBackend : public views::Presentation {
     PageWaitForRefresh();
   }
 
+  // The page's source panel follows the step view, or the x-ray's blits: the frame's calls
+  // and the one shown. Told nothing while neither is on.
+  void Composed(const views::FrameViews& views, const Image& frame, int flipNumber,
+                const FrameRecord& record) override {
+    const bool stepping = views.Stepping();
+    if (!stepping && views.view() != views::View::XRay) {
+      if (callsShown_) PageShowCalls("null");
+      callsShown_ = false;
+      return;
+    }
+    callsShown_ = true;
+    std::string json = "{\"shown\": ";
+    json += stepping ? std::to_string(views.StepShown(record.calls.size())) : std::string("null");
+    json += ", \"frame\": ";
+    json += CallsJson(flipNumber, frame, record);
+    json += '}';
+    PageShowCalls(json.c_str());
+  }
+
   // Hands control to the browser until its next refresh; the canvas keeps its picture.
   bool WaitRefresh() override {
     PageWaitForRefresh();
@@ -125,6 +149,7 @@ class WebBackend : public views::Presentation {
   }
 
   std::vector<std::uint8_t> rgba_;
+  bool callsShown_ = false;
   Mixer* mixer_ = nullptr;
   std::vector<std::int16_t> block_;
 };
