@@ -8,8 +8,8 @@
 
 #include <cstddef>
 
+#include "platform/base/pixels.h"
 #include "platform/engine/frame_record.h"
-#include "platform/engine/pixels.h"
 #include "platform/raster/text.h"
 
 namespace stackel::views {
