@@ -364,8 +364,15 @@
       layout();
     }
 
+    // Following the x-ray, the calls change every flip: the panel is drawn again at most a few
+    // times a second. Stepping, it is drawn at every step.
+    const kFollowMs = 250;
+    let drawnMs = -Infinity;
     function show(json) {
       const was = state;
+      const now = performance.now();
+      if (was && was.shown === null && json.startsWith('{"shown": null') && now - drawnMs < kFollowMs) return;
+      drawnMs = now;
       state = JSON.parse(json);
       if (!state) {
         page.source = null;

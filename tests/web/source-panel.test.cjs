@@ -104,6 +104,14 @@ test("the source panel shows the current call's line, and a click on the list or
 
     await page.keyboard.press("c");
     await page.waitForFunction(() => document.getElementById("source-panel").hidden, null, { timeout: 5000 });
+    // With the x-ray on, the panel follows the frame's calls, none current, until it is hidden.
+    await page.keyboard.press("x");
+    await page.waitForFunction(() => !document.getElementById("source-panel").hidden &&
+      /^The frame's \d+ calls$/.test(document.getElementById("source-title").textContent), null, { timeout: 5000 });
+    assert.ok(await page.locator("#source-code .call").count() >= 5, "the blits' lines are marked");
+    await page.click("#source-hide");
+    await page.waitForTimeout(500);
+    assert.equal(await page.isHidden("#source-panel"), true, "hidden, it stays hidden while the x-ray is on");
     assert.deepEqual(errors, []);
   } finally {
     await close();
