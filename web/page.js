@@ -473,9 +473,16 @@
     page.endMs = performance.now();
     stopSound();
     page.exitCode = code;
-    for (const name of module.FS.readdir("/out")) {
-      if (name !== "." && name !== "..") page.files[`/out/${name}`] = module.FS.readFile(`/out/${name}`);
-    }
+    // Every file under /out, those of a --capture folder too.
+    const collect = (dir) => {
+      for (const name of module.FS.readdir(dir)) {
+        if (name === "." || name === "..") continue;
+        const path = `${dir}/${name}`;
+        if (module.FS.isDir(module.FS.stat(path).mode)) collect(path);
+        else page.files[path] = module.FS.readFile(path);
+      }
+    };
+    collect("/out");
     setState("ended", `The demo has ended (status ${code}).`);
     if (!headless) ended.hidden = false;
   }

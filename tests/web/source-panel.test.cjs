@@ -138,6 +138,23 @@ test("on a phone the panel stands below the picture and the Calls control opens 
   }
 });
 
+test("--capture in the page's headless mode writes the same listing as the native one", async () => {
+  const native = path.join(scratch, "native-page");
+  runNative(["--headless", "--seed", "1", "--frames", "1254", "--capture", `1254:${native}`]);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(server.url + "?args=" + encodeURIComponent("--headless --seed 1 --frames 1254 --capture 1254:/out/frame"));
+    await page.waitForFunction(() => window.stackelPage.state === "ended", null, { timeout: 60000 });
+    const files = await page.evaluate(() => Object.keys(window.stackelPage.files).sort());
+    const listing = await page.evaluate(() => new TextDecoder().decode(window.stackelPage.files["/out/frame/calls.json"]));
+    assert.equal(listing, fs.readFileSync(path.join(native, "calls.json"), "utf8"));
+    assert.equal(files.filter((name) => name.endsWith(".png")).length, JSON.parse(listing).calls.length);
+  } finally {
+    await context.close();
+  }
+});
+
 test("--capture under node lists the native frame's calls and writes a picture for each", () => {
   const script = ["--headless", "--seed", "1", "--frames", "1254"];
   const native = path.join(scratch, "native");
