@@ -195,7 +195,7 @@ TEST(Capture, WritesAPictureForEveryCallAndAListingThatQuotesItsLines) {
   EXPECT_EQ(files, listed);
 }
 
-TEST(Capture, AMalformedOrLateFlipIsAUsageError) {
+TEST(Capture, AMalformedOrLateFlipOrAFolderNamedTwiceIsAUsageError) {
   const std::vector<std::vector<std::string>> refused = {
       {"--capture", "1300"},
       {"--capture", "x:dir"},
@@ -204,6 +204,7 @@ TEST(Capture, AMalformedOrLateFlipIsAUsageError) {
       {"--capture", "-1:dir"},
       {"--frames", "1300", "--capture", "1301:dir"},
       {"--capture", "5:a", "--capture", "6:b"},
+      {"--trace", "out/t", "--capture", "5:./out//t"},
   };
   for (std::vector<std::string> args : refused) {
     args.insert(args.begin(), "--headless");

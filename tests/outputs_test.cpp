@@ -211,7 +211,7 @@ TEST(FailedOutput, EndsWithStatusOneAndOneLineAndLeavesNoCutFile) {
       {"capture in a missing folder",
        capture("/nonexistent-folder/capture"),
        {"/nonexistent-folder/capture"}},
-      {"capture onto a file", capture("/dev/null"), {"/dev/null", "Not a directory"}},
+      {"capture onto a file", capture("/etc/passwd"), {"/etc/passwd", "Not a directory"}},
       // The folder it made goes again with the pictures written before the one that failed.
       {"capture past the file-size limit",
        capture(""),
