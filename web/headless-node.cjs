@@ -440,6 +440,14 @@ async function main() {
   } catch (error) {
     fail(1, `${path.join(site, "assets.gz")}: ${reason(error)}`);
   }
+  // A capture quotes the program's lines from the site's sources.gz (program_sources.h).
+  if (captures.length > 0) {
+    const sources = siteFile(site, "sources.gz", (file) => JSON.parse(zlib.gunzipSync(fs.readFileSync(file))));
+    for (const [file, text] of Object.entries(sources)) {
+      module.FS.mkdirTree(`/sources/${file.slice(0, file.lastIndexOf("/"))}`);
+      module.FS.writeFile(`/sources/${file}`, text);
+    }
+  }
   collectGarbage();
   module.FS.mkdir("/host");
   module.FS.mkdir("/capture");

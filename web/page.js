@@ -205,8 +205,7 @@
 
   // --- Input: the desktop's key codes, clicks in 640 x 480 picture pixels.
   const input = [];
-  // The step view's arrows, Home and End have no character: negative codes, which only the
-  // presentation takes (src/platform/views/step_view.h).
+  // < 0: no character (step_view.h)
   const kNamedKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27, ArrowRight: -39, ArrowLeft: -37, Home: -36, End: -35 };
   window.addEventListener("keydown", (event) => {
     if (page.state !== "running") return;
@@ -241,156 +240,24 @@
   }
   document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
 
-  // --- The source panel: while the step view (C) or the x-ray (X) is on, the frame's calls
-  // beside the picture, and the file of the current call (or of the frame's blits) scrolled to
-  // its line and highlighted. A click on a call, or on a line that made one, steps there: the
-  // page asks the step view for call k with the code -1000 - k (step_view.h), which only the
-  // presentation takes. The sources come from sources.gz, loaded the first time it is needed.
-  const sourcePanel = (() => {
-    const kFirstCallCode = -1000;
-    const kStepViewKey = 99; // c
-    const panel = document.getElementById("source-panel");
-    const title = document.getElementById("source-title");
-    const siteLine = document.getElementById("source-site");
-    const code = document.getElementById("source-code");
-    const list = document.getElementById("source-calls");
-    let sources = null;
-    let loading = null;
-    let state = null;       // what the program last told: { shown, frame } or null
-    let closed = false;     // hidden by its button until a view comes on again
-    let codeFile = null;    // the file in the code pane
-    let lineElements = [];
-
-    // sources.gz, un-gzipped here unless the host sent it with Content-Encoding already.
-    async function fetchSources() {
-      const response = await fetch("sources.gz");
-      if (!response.ok) throw new Error(`sources.gz: ${response.status} ${response.statusText}`);
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
-      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
-      return new Uint8Array(await new Response(stream).arrayBuffer());
-    }
-    function loadSources() {
-      if (loading) return;
-      loading = fetchSources().then((bytes) => {
-        sources = JSON.parse(new TextDecoder().decode(bytes));
-        render();
-      }).catch((error) => page.errors.push(`sources: ${error}`));
-    }
-
-    function stepTo(index) {
-      if (page.state !== "running") return;
-      if (state.shown === null) input.push({ kind: "key", code: kStepViewKey });
-      input.push({ kind: "key", code: kFirstCallCode - index });
-    }
-
-    function showFile(file) {
-      if (file === codeFile) return;
-      code.replaceChildren();
-      lineElements = [];
-      codeFile = null;
-      const text = sources ? sources[file] : undefined;
-      if (typeof text !== "string") return;
-      codeFile = file;
-      text.split("\n").forEach((words, i) => {
-        const line = document.createElement("span");
-        line.className = "line";
-        const number = document.createElement("span");
-        number.className = "number";
-        number.textContent = String(i + 1);
-        line.append(number, `${words}\n`);
-        code.append(line);
-        lineElements.push(line);
-      });
-    }
-
-    // Scrolls the container alone (not the page) to bring the element to its middle.
-    function centre(container, element) {
-      const box = element.getBoundingClientRect();
-      const pane = container.getBoundingClientRect();
-      container.scrollTop += box.top - pane.top - (container.clientHeight - box.height) / 2;
-    }
-
-    function render() {
-      const calls = state.frame.calls;
-      const shown = state.shown;
-      const current = shown === null ? null : calls[shown];
-      const file = current ? current.file : (calls.find((c) => c.call === "Blt") || calls[0] || {}).file;
-      title.textContent = current ? `Call ${shown + 1} of ${calls.length}` : `The frame's ${calls.length} calls`;
-      siteLine.textContent = current ? `${current.written}  —  ${current.file}:${current.line}` : "";
-      page.source = { shown, file: current ? current.file : null, line: current ? current.line : null };
-      showFile(file);
-      for (const line of lineElements) {
-        line.classList.remove("call", "current");
-        line.onclick = null;
-        line.removeAttribute("title");
-      }
-      calls.forEach((call, i) => {
-        const line = call.file === codeFile ? lineElements[call.line - 1] : null;
-        if (!line) return;
-        line.classList.add("call");
-        line.title = (line.title ? `${line.title}\n` : "") + `call ${call.n}: ${call.written}`;
-        // The calls this line made, from the one after the current: a click walks them.
-        line.onclick = () => {
-          const made = calls.map((c, k) => k).filter((k) => calls[k].file === call.file && calls[k].line === call.line);
-          stepTo(made.find((k) => shown !== null && k > shown) ?? made[0]);
-        };
-        if (i === shown) line.classList.add("current");
-      });
-      list.replaceChildren(...calls.map((call, i) => {
-        const item = document.createElement("li");
-        const button = document.createElement("button");
-        button.type = "button";
-        button.tabIndex = -1;
-        button.textContent = call.written.replace(/^BackBuffer\./, "");
-        button.title = `${call.file}:${call.line}`;
-        button.addEventListener("click", () => stepTo(i));
-        item.append(button);
-        if (i === shown) {
-          item.className = "current";
-          item.setAttribute("aria-current", "step");
-        }
-        return item;
-      }));
-      const currentLine = current && current.file === codeFile ? lineElements[current.line - 1] : null;
-      if (currentLine) centre(code, currentLine);
-      if (shown !== null && list.children[shown]) centre(list, list.children[shown]);
-    }
-
-    function open(isOpen) {
-      if (panel.hidden === !isOpen) return;
-      panel.hidden = !isOpen;
-      document.body.classList.toggle("source-open", isOpen);
-      layout();
-    }
-
-    // Following the x-ray, the calls change every flip: the panel is drawn again at most a few
-    // times a second. Stepping, it is drawn at every step.
-    const kFollowMs = 250;
-    let drawnMs = -Infinity;
-    function show(json) {
-      const was = state;
-      const now = performance.now();
-      if (was && was.shown === null && json.startsWith('{"shown": null') && now - drawnMs < kFollowMs) return;
-      drawnMs = now;
-      state = JSON.parse(json);
-      if (!state) {
-        page.source = null;
-        open(false);
-        return;
-      }
-      if (!was) closed = false;
-      loadSources();
-      open(!closed);
-      render();
-    }
-
-    document.getElementById("source-hide").addEventListener("click", () => {
-      closed = true;
-      open(false);
+  // --- The source panel (source-panel.js and .css), loaded when a view first shows calls.
+  let panel = null;
+  let calls = null;
+  function loadPanel() {
+    panel ??= new Promise((resolve, reject) => {
+      document.head.append(Object.assign(document.createElement("link"), { rel: "stylesheet", href: "source-panel.css" }),
+        Object.assign(document.createElement("script"), {
+          src: "source-panel.js",
+          onload: () => resolve(window.stackelSourcePanel({ page, input, layout })),
+          onerror: reject,
+        }));
     });
-    return { show };
-  })();
+    return panel;
+  }
+  function showCalls(json) {
+    calls = json;
+    if (panel || json !== "null") loadPanel().then((p) => p.show(calls));
+  }
 
   // --- Sound: the program's mixer, block by block, into Web Audio.
   let audio = null;
@@ -447,7 +314,7 @@
         nextInput: () => input.shift(),
         startSound: (rate) => startSound(rate, module),
         stopSound,
-        showCalls: (json) => sourcePanel.show(json),
+        showCalls,
       },
     });
     stackelWriteFiles(module.FS, await unpacked);
@@ -468,21 +335,17 @@
     cover.hidden = true;
     page.readFile = (path) => module.FS.readFile(path);
     setState("running", headless ? "Running headless…" : "Running");
+    const capture = headless && args.includes("--capture") && (await loadPanel());
+    if (capture) await capture.writeInto(module.FS);
     page.mainMs = performance.now();
     const code = await stackelMain(module, args);
     page.endMs = performance.now();
     stopSound();
     page.exitCode = code;
-    // Every file under /out, those of a --capture folder too.
-    const collect = (dir) => {
-      for (const name of module.FS.readdir(dir)) {
-        if (name === "." || name === "..") continue;
-        const path = `${dir}/${name}`;
-        if (module.FS.isDir(module.FS.stat(path).mode)) collect(path);
-        else page.files[path] = module.FS.readFile(path);
-      }
-    };
-    collect("/out");
+    if (capture) capture.readOut(module.FS, page.files);
+    else for (const name of module.FS.readdir("/out")) {
+      if (name !== "." && name !== "..") page.files[`/out/${name}`] = module.FS.readFile(`/out/${name}`);
+    }
     setState("ended", `The demo has ended (status ${code}).`);
     if (!headless) ended.hidden = false;
   }
@@ -522,7 +385,7 @@
     cover.disabled = false;
     cover.textContent = "Click here, or tap, to start the demo with its sound. " +
       "Then click her blue bikini bottoms to lower the layer; the space bar ends the demo. " +
-      "X, E, P, N, S, C and H look inside the frame (H lists them; C steps through its calls).";
+      "X, E, P, N, S, C and H look inside the frame (H lists them).";
   }
   prepared.then(() => {
     if (headless) {

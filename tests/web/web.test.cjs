@@ -88,7 +88,8 @@ test("the site holds only the page's own files", () => {
   };
   walk(site, "");
   // The page's files and the WebAssembly each beside its .br and .gz, for the server.
-  const compressed = ["icon.svg", "index.html", "page.js", "runner.js", "stackel.js", "stackel.wasm", "style.css"]
+  const compressed = ["icon.svg", "index.html", "page.js", "runner.js", "source-panel.css", "source-panel.js",
+                      "stackel.js", "stackel.wasm", "style.css"]
     .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
   assert.deepEqual(listing.sort(), [
     "assets.gz", "sources.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",

@@ -51,22 +51,32 @@ std::string FontText(const FontSpec& font) {
 
 std::string CallWritten(const FrameRecord& record, std::size_t index) {
   const DrawCall& call = record.calls.at(index);
-  std::string text = std::string("BackBuffer.") + CallName(call.kind) + " ";
+  // Written piece by piece, which keeps the web build's code small.
+  std::string text = "BackBuffer.";
+  auto add = [&text](std::string_view piece, std::string_view after = ", ") {
+    text += piece;
+    text += after;
+  };
+  add(CallName(call.kind), " ");
   switch (call.kind) {
     case DrawCall::Kind::Blit: {
       const BlitRecord& blit = record.blits.at(call.blit);
-      text += RectText(blit.destination) + ", " + blit.source + ", " + RectText(blit.sourceRect) + ", " +
-              ((call.flags & DDBLT_KEYSRC) != 0 ? "colour key" : "opaque");
-      if (!blit.drawn) text += " (refused)";
+      add(RectText(blit.destination));
+      add(blit.source);
+      add(RectText(blit.sourceRect));
+      add((call.flags & DDBLT_KEYSRC) != 0 ? "colour key" : "opaque", blit.drawn ? "" : " (refused)");
       break;
     }
     case DrawCall::Kind::Fill:
-      text += RectText(call.rect) + ", " + ColourText(PixelFromColor(call.color));
-      if (!call.drawn) text += " (refused)";
+      add(RectText(call.rect));
+      add(ColourText(PixelFromColor(call.color)), call.drawn ? "" : " (refused)");
       break;
     case DrawCall::Kind::Text:
-      text += std::to_string(call.x) + ", " + std::to_string(call.y) + ", \"" + call.text + "\", " +
-              FontText(call.font) + ", " + ColourText(PixelFromColor(call.color));
+      add(std::to_string(call.x));
+      add(std::to_string(call.y), ", \"");
+      add(call.text, "\", ");
+      add(FontText(call.font));
+      add(ColourText(PixelFromColor(call.color)), "");
       break;
   }
   return text;

@@ -37,31 +37,58 @@ void OutlineRect(Image& picture, const PixelRect& rect, Pixel colour, int thickn
   fill({rect.right - thickness, rect.top, rect.right, rect.bottom});
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (u < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", u);
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
+// One JSON object written field by field: a few small calls rather than long chains of
+// string sums, which the web build would pay for in bytes.
+class JsonObject {
+ public:
+  explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+  ~JsonObject() { out_ += '}'; }
+  JsonObject(const JsonObject&) = delete;
+  JsonObject& operator=(const JsonObject&) = delete;
+
+  JsonObject& Raw(const char* key, std::string_view value) {
+    Key(key);
+    out_ += value;
+    return *this;
   }
-  return quoted + "\"";
-}
+  JsonObject& Int(const char* key, std::int64_t value) { return Raw(key, std::to_string(value)); }
+  JsonObject& Bool(const char* key, bool value) { return Raw(key, value ? "true" : "false"); }
+  JsonObject& Rect(const char* key, const PixelRect& r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "[%d, %d, %d, %d]", r.left, r.top, r.right, r.bottom);
+    return Raw(key, text);
+  }
+  JsonObject& Str(const char* key, std::string_view text) {
+    Key(key);
+    out_ += '"';
+    for (char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += c;
+      } else if (u < 0x20) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", u);
+        out_ += escape;
+      } else {
+        out_ += c;
+      }
+    }
+    out_ += '"';
+    return *this;
+  }
+  // A key whose value the caller writes next (a nested object).
+  std::string& Key(const char* key) {
+    if (out_.back() != '{') out_ += ", ";
+    out_ += '"';
+    out_ += key;
+    out_ += "\": ";
+    return out_;
+  }
 
-std::string RectJson(const PixelRect& r) {
-  char text[64];
-  std::snprintf(text, sizeof text, "[%d, %d, %d, %d]", r.left, r.top, r.right, r.bottom);
-  return text;
-}
-
-std::string Bool(bool value) { return value ? "true" : "false"; }
+ private:
+  std::string& out_;
+};
 
 // The pictures' names: 01.png on, with as many digits as the last number needs.
 std::string PictureName(std::size_t number, std::size_t count) {
@@ -71,40 +98,47 @@ std::string PictureName(std::size_t number, std::size_t count) {
   return name + ".png";
 }
 
-std::string CallJson(const FrameRecord& record, std::size_t index) {
+void CallJson(std::string& out, const FrameRecord& record, std::size_t index) {
   const DrawCall& call = record.calls[index];
-  std::string json = "{\"n\": " + std::to_string(index + 1) +
-                     ", \"picture\": " + Quoted(PictureName(index + 1, record.calls.size())) +
-                     ", \"call\": " + Quoted(CallName(call.kind)) + ", \"surface\": \"BackBuffer\"";
+  JsonObject json(out);
+  json.Int("n", static_cast<std::int64_t>(index + 1))
+      .Str("picture", PictureName(index + 1, record.calls.size()))
+      .Str("call", CallName(call.kind))
+      .Str("surface", "BackBuffer");
   switch (call.kind) {
     case DrawCall::Kind::Blit: {
       const BlitRecord& blit = record.blits[call.blit];
-      json += ", \"source\": " + Quoted(blit.source) + ", \"dst\": " + RectJson(blit.destination) +
-              ", \"srect\": " + RectJson(blit.sourceRect) + ", \"flags\": " + std::to_string(call.flags) +
-              ", \"key\": " + (blit.key ? std::to_string(ColorFromPixel(*blit.key)) : std::string("null")) +
-              ", \"drawn\": " + Bool(blit.drawn);
+      json.Str("source", blit.source).Rect("dst", blit.destination).Rect("srect", blit.sourceRect);
+      json.Int("flags", call.flags);
+      if (blit.key) {
+        json.Int("key", ColorFromPixel(*blit.key));
+      } else {
+        json.Raw("key", "null");
+      }
+      json.Bool("drawn", blit.drawn);
       break;
     }
     case DrawCall::Kind::Fill:
-      json += ", \"rect\": " + RectJson(call.rect) + ", \"color\": " + std::to_string(call.color) +
-              ", \"drawn\": " + Bool(call.drawn);
+      json.Rect("rect", call.rect).Int("color", call.color).Bool("drawn", call.drawn);
       break;
     case DrawCall::Kind::Text: {
+      json.Int("x", call.x).Int("y", call.y).Str("text", call.text);
       char size[32];
       std::snprintf(size, sizeof size, "%g", call.font.size);
-      json += ", \"x\": " + std::to_string(call.x) + ", \"y\": " + std::to_string(call.y) +
-              ", \"text\": " + Quoted(call.text) + ", \"font\": {\"name\": " + Quoted(call.font.name) +
-              ", \"size\": " + size + ", \"bold\": " + Bool(call.font.bold) +
-              ", \"italic\": " + Bool(call.font.italic) + ", \"underline\": " + Bool(call.font.underline) +
-              "}, \"color\": " + std::to_string(call.color);
+      {
+        json.Key("font");
+        JsonObject font(out);
+        font.Str("name", call.font.name).Raw("size", size).Bool("bold", call.font.bold);
+        font.Bool("italic", call.font.italic).Bool("underline", call.font.underline);
+      }
+      json.Int("color", call.color);
       break;
     }
   }
   std::string_view code = ProgramSourceLine(call.site.file, call.site.line);
   while (!code.empty() && (code.front() == ' ' || code.front() == '\t')) code.remove_prefix(1);
-  json += ", \"written\": " + Quoted(CallWritten(record, index)) + ", \"file\": " + Quoted(call.site.file) +
-          ", \"line\": " + std::to_string(call.site.line) + ", \"code\": " + Quoted(code) + "}";
-  return json;
+  json.Str("written", CallWritten(record, index)).Str("file", call.site.file).Int("line", call.site.line);
+  json.Str("code", code);
 }
 
 // The files a capture has written so far, removed again unless it finishes.
@@ -181,7 +215,9 @@ std::string CallsJson(int flip, const Image& frame, const FrameRecord& record) {
   std::string json = "{\"flip\": " + std::to_string(flip) + ", \"width\": " + std::to_string(frame.width) +
                      ", \"height\": " + std::to_string(frame.height) + ", \"calls\": [\n";
   for (std::size_t i = 0; i < record.calls.size(); ++i) {
-    json += "  " + CallJson(record, i) + (i + 1 < record.calls.size() ? ",\n" : "\n");
+    json += "  ";
+    CallJson(json, record, i);
+    json += i + 1 < record.calls.size() ? ",\n" : "\n";
   }
   return json + "]}\n";
 }

@@ -1,7 +1,9 @@
-// The text of the program's files that make drawing calls, built into the program, so that a
-// capture of a frame can quote the line behind each call wherever the program runs. The
-// build gathers them (src/platform/engine/embed_sources.cmake): every file of src/core, src/scene
-// and src/render that calls Blt, BltColorFill or DrawText.
+// The text of the program's files that make drawing calls, so that a capture of a frame can
+// quote the line behind each call wherever the program runs: every file of src/core,
+// src/scene and src/render that calls Blt, BltColorFill or DrawText. The native build builds
+// them in (src/platform/engine/embed_sources.cmake); the web build, whose every byte the page
+// transfers, reads them from /sources/PATH in its file system, where the page and the node
+// runner put the site's sources.gz for a run that captures (program_sources_files.cpp).
 #pragma once
 
 #include <span>
@@ -14,6 +16,7 @@ struct ProgramSource {
   std::string_view text;
 };
 
+// The files built in (the native build only).
 std::span<const ProgramSource> ProgramSources();
 
 // Line `line` (from 1) of the file at path, without its line break; empty when the file is

@@ -121,7 +121,7 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
   call_ = Shown(count);
   if (count == 0) {
     picture = frame;
-    Label(picture, text, 8, frame.height - 20, "No drawing calls in this frame", kNumberColour);
+    Label(picture, text, 8, frame.height - 20, "No drawing calls", kNumberColour);
     return;
   }
   const std::size_t shown = Shown(count);
@@ -143,7 +143,7 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
   int y = panelTop + 4;
   Label(picture, text, 8, y,
         "Call " + std::to_string(shown + 1) + " of " + std::to_string(count) +
-            "   (paused)     . or right: next    , or left: back    Home, End    C: leave",
+            "   paused    . or right: next   , or left: back   Home, End   C: leave",
         kNumberColour);
   for (const std::string& line : lines) Label(picture, text, 8, y += kLineHeight, line, 0xFFFFFF);
   Label(picture, text, 8, y + kLineHeight, SiteText(call.site), kSiteColour);
