@@ -44,14 +44,18 @@ std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
   return lines;
 }
 
-// The source picture of a blit, shrunk by the nearest pixel into a square of kInsetSide at
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The source picture of a blit, shrunk by the nearest pixel into a square of `side` at
 // (left, top), its key colour under a grey checkerboard, with the source rectangle outlined.
-void DrawInset(Image& picture, const BlitRecord& blit, int left, int top, TextRenderer& text) {
+void DrawInset(Image& picture, const BlitRecord& blit, int left, int top, int side, TextRenderer& text) {
   const Image& source = *blit.picture;
   const int longest = std::max({source.width, source.height, 1});
-  const int scale = std::max(1, (longest + kInsetSide - 1) / kInsetSide);
+  const int scale = std::max(1, (longest + side - 1) / std::max(side, 1));
   const int wide = std::max(1, source.width / scale), high = std::max(1, source.height / scale);
-  FillSolid(picture, {left - 2, top - 16, left + std::max(wide, 100) + 2, top + high + 2}, kPanelColour);
+  FillSolid(picture, {left - 2, top - 16, left + std::max(wide, side) + 2, top + high + 2}, kPanelColour);
   for (int y = 0; y < high; ++y) {
     const int py = top + y;
     if (py < 0 || py >= picture.height) continue;
@@ -150,10 +154,21 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
 
   if (call.kind == DrawCall::Kind::Blit && record.blits[call.blit].picture != nullptr) {
     const BlitRecord& blit = record.blits[call.blit];
-    // The inset stands in the upper corner farther from the destination, clear of the panel.
-    const bool right = (blit.destination.left + blit.destination.right) / 2 < frame.width / 2;
-    const int insetTop = panelOnTop ? panelHeight + 20 : 20;
-    DrawInset(picture, blit, right ? frame.width - kInsetSide - 8 : 8, insetTop, text);
+    const PixelRect panel{0, panelTop, frame.width, panelTop + panelHeight};
+    const std::vector<PixelRect>& places = record.scene.insetPlaces;
+    const auto free = std::find_if(places.begin(), places.end(), [&](const PixelRect& p) {
+      return !Overlap(p, blit.destination) && !Overlap(p, panel);
+    });
+    if (free != places.end()) {
+      // A place the program gave for an inset, clear of the call and the panel.
+      const int side = std::min(free->right - free->left - 4, free->bottom - free->top - 20);
+      DrawInset(picture, blit, free->left + 2, free->top + 16, side, text);
+    } else {
+      // Else the upper corner farther from the destination, clear of the panel.
+      const bool right = (blit.destination.left + blit.destination.right) / 2 < frame.width / 2;
+      const int insetTop = panelOnTop ? panelHeight + 20 : 20;
+      DrawInset(picture, blit, right ? frame.width - kInsetSide - 8 : 8, insetTop, kInsetSide, text);
+    }
   }
 }
 
