@@ -116,7 +116,8 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
                                      : Blit(pixels_, to, source.pixels_, from, key);
   if (isBackBuffer_) {
     FrameRecord& record = rt_.frameRecord();
-    record.blits.push_back(BlitRecord{source.name_, &source.pixels_, to, from, drawn, key, source.movingSprite_});
+    record.blits.push_back(
+        BlitRecord{source.name_, &source.pixels_, to, from, drawn, key, source.movingSprite_});
     DrawCall& call = record.calls.emplace_back();
     call.site = site;
     call.blit = record.blits.size() - 1;
