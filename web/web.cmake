@@ -11,8 +11,9 @@ set(STACKEL_WEB_LINK_OPTIONS
     -sASYNCIFY_STACK_SIZE=65536
     # The views' drawing never waits for the browser, and left out of ASYNCIFY's rewriting it is
     # a third smaller: one large function less for the engine to compile (the node runner's
-    # peak memory comes from compiling the module).
-    "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*']"
+    # peak memory comes from compiling the module). Nor do the replay of a frame's calls, their
+    # words and their listing.
+    "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*','stackel::views::StepView::*','stackel::FrameReplay::*','stackel::CallsJson*','stackel::CallWritten*']"
     -sMODULARIZE=1
     -sEXPORT_NAME=createStackel
     -sENVIRONMENT=web,node
