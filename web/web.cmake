@@ -13,7 +13,7 @@ set(STACKEL_WEB_LINK_OPTIONS
     # a third smaller: one large function less for the engine to compile (the node runner's
     # peak memory comes from compiling the module). Nor do the replay of a frame's calls, their
     # words and their listing.
-    "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*','stackel::views::StepView::*','stackel::FrameReplay::*','stackel::CallsJson*','stackel::CallWritten*']"
+    "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*','stackel::views::StepView::*','stackel::FrameReplay::*','stackel::CallsJson*','stackel::CallWritten*','stackel::TextRenderer::*','stackel::Blit*','stackel::ScaleNearest*','stackel::WritePng*']"
     -sMODULARIZE=1
     -sEXPORT_NAME=createStackel
     -sENVIRONMENT=web,node

@@ -47,6 +47,10 @@ std::optional<FileInfo> InfoOf(int fd);
 // Gives `from` the name `to`, replacing what is there; 0 or an errno value.
 int ReplaceWith(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& path);
+// Makes a folder; 0, or an errno value (EEXIST when something stands there already).
+int MakeFolder(const std::string& path);
+// Removes an empty folder; nothing when it cannot.
+void RemoveEmptyFolder(const std::string& path);
 
 // The path for the standard library's file-system calls, and back to UTF-8.
 std::filesystem::path FilePath(const std::string& utf8);

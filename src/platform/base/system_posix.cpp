@@ -63,6 +63,10 @@ int ReplaceWith(const std::string& from, const std::string& to) {
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
+int MakeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+
+void RemoveEmptyFolder(const std::string& path) { rmdir(path.c_str()); }
+
 std::filesystem::path FilePath(const std::string& utf8) { return utf8; }
 
 std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }

@@ -1,6 +1,7 @@
 // The Windows side of the system calls: UTF-8 paths turned into UTF-16 for the wide calls,
 // every file opened binary and not inherited, the rename that replaces (MoveFileExW), the
 // program's file from GetModuleFileNameW and its arguments from the wide command line.
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -158,6 +159,10 @@ int ReplaceWith(const std::string& from, const std::string& to) {
 }
 
 void RemoveFile(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+
+int MakeFolder(const std::string& path) { return _wmkdir(Wide(path).c_str()) == 0 ? 0 : errno; }
+
+void RemoveEmptyFolder(const std::string& path) { RemoveDirectoryW(Wide(path).c_str()); }
 
 std::filesystem::path FilePath(const std::string& utf8) { return std::filesystem::path(Wide(utf8)); }
 

@@ -1,15 +1,14 @@
 // Writing a frame's calls as pictures and a JSON listing.
 #include "platform/engine/frame_capture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/base/output_file.h"
+#include "platform/base/system_files.h"
 #include "platform/engine/call_text.h"
 #include "platform/engine/checked_values.h"
 #include "platform/engine/frame_replay.h"
@@ -145,19 +144,20 @@ void CallJson(std::string& out, const FrameRecord& record, std::size_t index) {
 class CaptureFiles {
  public:
   explicit CaptureFiles(std::string dir) : dir_(std::move(dir)) {
-    if (::mkdir(dir_.c_str(), 0777) == 0) {
+    const int made = os::MakeFolder(dir_);
+    if (made == 0) {
       madeDir_ = true;
-    } else if (errno != EEXIST) {
-      FailWrite(dir_, errno);
+    } else if (made != EEXIST) {
+      FailWrite(dir_, made);
     } else {
-      struct stat info {};
-      if (::stat(dir_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) FailWrite(dir_, ENOTDIR);
+      const std::optional<os::FileInfo> info = os::InfoAt(dir_);
+      if (!info || info->kind != os::FileInfo::Kind::Directory) FailWrite(dir_, ENOTDIR);
     }
   }
   ~CaptureFiles() {
     if (finished_) return;
-    for (const std::string& path : written_) ::unlink(path.c_str());
-    if (madeDir_) ::rmdir(dir_.c_str());
+    for (const std::string& path : written_) os::RemoveFile(path);
+    if (madeDir_) os::RemoveEmptyFolder(dir_);
   }
   CaptureFiles(const CaptureFiles&) = delete;
   CaptureFiles& operator=(const CaptureFiles&) = delete;
