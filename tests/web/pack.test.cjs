@@ -81,13 +81,25 @@ function closePack(manifest, rest, { length } = {}) {
   head.writeUInt32LE(length ?? json.length);
   return zlib.gzipSync(Buffer.concat([head, json, rest]));
 }
+// The gzip member's CRC-32, continued from crc: node's own (zlib.crc32) came only with node 20,
+// and Debian 12 has node 18.
+const kCrcTable = Uint32Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes, crc) {
+  let c = ~crc >>> 0;
+  for (let i = 0; i < bytes.length; ++i) c = kCrcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return ~c >>> 0;
+}
 // 200 MB of zeros in one gzip member, made a megabyte at a time: flushed pieces of a raw
 // deflate stream, its last block, then the member's checksum and length.
 function gzipBomb() {
   const zeros = Buffer.alloc(1 << 20);
   const piece = zlib.deflateRawSync(zeros, { level: 9, finishFlush: zlib.constants.Z_SYNC_FLUSH });
   let crc = 0;
-  for (let i = 0; i < 200; ++i) crc = zlib.crc32(zeros, crc);
+  for (let i = 0; i < 200; ++i) crc = crc32(zeros, crc);
   const tail = Buffer.alloc(8);
   tail.writeUInt32LE(crc >>> 0, 0);
   tail.writeUInt32LE((200 << 20) >>> 0, 4);
