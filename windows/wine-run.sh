@@ -8,6 +8,10 @@ export WINEPREFIX="$1"
 shift
 export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine turns the Unix side's file names and arguments into Windows ones through the locale's
+# character set: a UTF-8 one, whatever the caller's locale, so that the names the tests pass
+# beyond ASCII reach the program as they are (under the C locale they are cut to ASCII).
+export LC_ALL=C.UTF-8
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   mkdir -p "$WINEPREFIX"
   # Several tests may start at once; one of them makes the prefix while the others wait.
