@@ -1,10 +1,11 @@
 // The real binary on a virtual X server with a window manager: it takes the whole screen with
 // the picture scaled x2, the space bar ends it through the goodbye screen, a click on the babe
 // lowers the layer while a click on the black bars is no click, Alt+Enter goes to a window at
-// the picture's own size and back, the views' pause holds the picture and the program's clock,
-// a step lets one flip through and slow motion runs the program at a quarter, and a close
-// request ends it promptly with status 0, paused or not. Skips where Xvfb, openbox, xdotool,
-// xprop or ImageMagick are missing.
+// the picture's own size and back, Escape leaves full screen and M silences the sound device
+// (SDL's disk device, written to a file) and back, the views' pause holds the picture and the
+// program's clock, a step lets one flip through and slow motion runs the program at a
+// quarter, and a close request ends it promptly with status 0, paused or not. Skips where
+// Xvfb, openbox, xdotool, xprop or ImageMagick are missing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -126,13 +127,20 @@ class DesktopRun : public ::testing::Test {
     return ReadFile(out);
   }
 
-  pid_t StartDesktop(std::vector<std::string> args, const fs::path& trace) {
+  // Sound goes to SDL's dummy device, or with `heard` to its disk device, which writes what it
+  // plays to that file at the pace of real time.
+  pid_t StartDesktop(std::vector<std::string> args, const fs::path& trace, const fs::path& heard = {}) {
     args.insert(args.begin(), STACKEL_EXECUTABLE);
     args.insert(args.end(), {"--trace", trace.string()});
     // A trace left by an earlier run would answer the waits for this one.
     fs::remove(trace);
-    return Spawn(args, {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                 work_ / "stackel.log");
+    std::vector<std::string> env{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    if (!heard.empty()) {
+      fs::remove(heard);
+      env.back() = "SDL_AUDIODRIVER=disk";
+      env.push_back("SDL_DISKAUDIOFILE=" + heard.string());
+    }
+    return Spawn(args, env, work_ / "stackel.log");
   }
 
   static Rgb ToRgb(const std::vector<std::string>& magick, const fs::path& source, int w, int h) {
@@ -321,6 +329,52 @@ TEST_F(DesktopRun, AltEnterShowsTheTitleScreenInAWindowAndThenFullScreenAgain) {
   EXPECT_EQ(WaitExit(run, 5s), 0);
   EXPECT_EQ(ReadFile(trace).find("\"op\":\"KeyPress\""), std::string::npos)
       << "Alt+Enter reached the program";
+}
+
+// Escape leaves full screen for a window; M silences what the sound device plays and brings
+// it back, while the program still gets both keys (and ignores them).
+TEST_F(DesktopRun, EscapeLeavesFullScreenAndMTurnsWhatIsHeardOffAndOn) {
+  fs::path trace = work_ / "escape-mute.jsonl";
+  fs::path heard = work_ / "heard.raw";
+  pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace, heard);
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(WaitUntil([] { return BarsBlack(CaptureScreen()) && CentreLit(CaptureScreen()); }, 30s))
+      << "never full screen";
+  Tool({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        std::string window = Tool({"xdotool", "search", "--name", "^Form1$"});
+        if (window.empty()) return false;
+        Rgb shown = ToRgb({"import", "-window", window.substr(0, window.find('\n'))}, work_ / "window",
+                          kPictureW, kPictureH);
+        return shown.bytes.size() == static_cast<std::size_t>(kPictureW) * kPictureH * 3;
+      },
+      30s))
+      << "Escape did not leave full screen";
+
+  // Whether the device played anything but silence from byte `from` on, once that much is played.
+  auto soundAfter = [&](std::uintmax_t from) {
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(heard) && fs::file_size(heard) > from + 44100; }, 30s));
+    std::string bytes = ReadFile(heard);
+    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
+                       [](char b) { return b != 0; });
+  };
+  ASSERT_TRUE(soundAfter(0)) << "the title screen's music is not heard";
+  Tool({"xdotool", "key", "m"});
+  // What the device had taken before the key may still come out; a second later it is silent.
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(soundAfter(fs::file_size(heard))) << "M did not silence the sound";
+  Tool({"xdotool", "key", "m"});
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(soundAfter(fs::file_size(heard))) << "a second M did not bring the sound back";
+
+  // The keys reach the program's handler once the title screen (two seconds here) is over.
+  for (const char* key : {"{\"op\":\"KeyPress\",\"code\":27}", "{\"op\":\"KeyPress\",\"code\":109}"}) {
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(trace).find(key) != std::string::npos; }, 30s))
+        << key << " did not reach the program";
+  }
+  kill(run, SIGTERM);
+  EXPECT_EQ(WaitExit(run, 5s), 0);
 }
 
 TEST_F(DesktopRun, APauseHoldsThePictureAndTheProgramsClockSoNothingJumpsOnResuming) {

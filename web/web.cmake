@@ -1,10 +1,12 @@
 # The web build, included by the top CMakeLists.txt under emcmake (scripts/build-web.sh).
 # C++ exceptions are emscripten's JavaScript-based ones: WebAssembly exceptions do not go
-# together with ASYNCIFY in this toolchain. SSE2 intrinsics map onto WebAssembly SIMD.
+# together with ASYNCIFY in this toolchain. SSE2 intrinsics map onto WebAssembly SIMD. Bulk
+# memory makes the program's long copies and fills memory.copy and memory.fill inside the
+# WebAssembly instead of calls out to JavaScript.
 # stb_truetype (Debian's libstb-dev) is a header of its own folder; the rest of /usr/include
 # is the host's, not WebAssembly's.
 find_path(STACKEL_STB_DIR stb_truetype.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-add_compile_options(-fexceptions -msimd128 -msse2)
+add_compile_options(-fexceptions -msimd128 -msse2 -mbulk-memory)
 add_link_options(-fexceptions)
 set(STACKEL_WEB_LINK_OPTIONS
     -sASYNCIFY

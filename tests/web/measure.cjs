@@ -1,10 +1,12 @@
 // The web version's figures: the bytes the page transfers, the time from navigation to the
 // first title-screen frame, a scene frame's cost in WebAssembly (under node and in the page)
 // beside the native program's in the same run, and the page's CPU share at 60 Hz in headless
-// Chromium. Run by scripts/measure-web.sh after scripts/build-web.sh.
+// Chromium at two screen sizes beside a bare canvas page's (tests/web/baseline/). Run by
+// scripts/measure-web.sh after scripts/build-web.sh.
 "use strict";
 const fs = require("fs");
 const os = require("os");
+const path = require("path");
 const { site, serveSite, launch, runNative, runNode } = require("./site.cjs");
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -138,6 +140,78 @@ async function loadFigures(server, browser) {
               `the first title-screen frame ${median(slow.map((l) => l.firstFrameMs)).toFixed(0)} ms (medians of 5)`);
 }
 
+// The CPU share of every process below this one while a page runs, over a window of time.
+async function cpuShare(page, seconds, flipsOf) {
+  const cpu0 = childCpuSeconds();
+  const flips0 = await page.evaluate(flipsOf);
+  const t0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const elapsed = (Date.now() - t0) / 1000;
+  const flips = (await page.evaluate(flipsOf)) - flips0;
+  return { percent: ((childCpuSeconds() - cpu0) / elapsed) * 100, hz: flips / elapsed };
+}
+
+// At one viewport: the bare canvas page for 10 s, the site's title screen from 5 s to 15 s
+// and its scene from 25 s to 35 s after the cover's click, the bare page for 10 s again; the
+// bare page's figure is the mean of its two, so that a change of the machine's load between
+// them shows as little as it can.
+async function cpuBesideBaseline(server, browser, viewport) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  await context.route("**/baseline/*", (route) => {
+    const name = new URL(route.request().url()).pathname.split("/").pop() || "index.html";
+    route.fulfill({ path: path.join(__dirname, "baseline", name) });
+  });
+  try {
+    const site = await context.newPage();
+    await site.goto(server.url);
+    await site.waitForFunction(() => window.stackelPage.state === "ready");
+    const box = await site.locator("#screen").boundingBox();
+    await site.close();
+    const bare = async () => {
+      const page = await context.newPage();
+      await page.goto(`${server.url}baseline/?width=${box.width}&height=${box.height}`);
+      await page.waitForTimeout(2000);
+      const share = await cpuShare(page, 10, () => window.baseline.frames);
+      await page.close();
+      return share;
+    };
+    const before = await bare();
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.stackelPage.state === "ready");
+    await page.click("#cover");
+    const started = Date.now();
+    const flips = () => window.stackelPage.flips;
+    await page.waitForTimeout(5000 - (Date.now() - started));
+    const title = await cpuShare(page, 10, flips);
+    await page.waitForTimeout(25000 - (Date.now() - started));
+    const scene = await cpuShare(page, 10, flips);
+    await page.close();
+    const after = await bare();
+    return {
+      canvas: `${Math.round(box.width)}x${Math.round(box.height)}`,
+      bare: { percent: (before.percent + after.percent) / 2, hz: (before.hz + after.hz) / 2 },
+      title,
+      scene,
+    };
+  } finally {
+    await context.close();
+  }
+}
+
+// The CPU table: at each size, the bare page before and after the site.
+async function cpuTable(server, browser) {
+  console.log("CPU of the browser's processes, % of a core (flips a second), beside the bare canvas page:");
+  console.log("  viewport    canvas     bare page     title screen          scene");
+  for (const viewport of [{ width: 1280, height: 1024 }, { width: 1920, height: 1080 }]) {
+    const row = await cpuBesideBaseline(server, browser, viewport);
+    const cell = (m) => `${m.percent.toFixed(1)} (${m.hz.toFixed(0)})`;
+    const ratio = (m) => (m.percent / row.bare.percent).toFixed(2);
+    console.log(`  ${viewport.width}x${viewport.height}   ${row.canvas.padEnd(9)}  ${cell(row.bare).padEnd(12)}  ` +
+                `${cell(row.title)} ${ratio(row.title)}x   ${cell(row.scene)} ${ratio(row.scene)}x`);
+  }
+}
+
 async function main() {
   // measure-web.sh load [SITE_DIR]: the transfer and the first frame alone, of the built site
   // or of another (an older build's, to compare).
@@ -155,31 +229,14 @@ async function main() {
   const server = await serveSite();
   const browser = await launch();
   try {
+    // measure-web.sh cpu: the CPU table alone.
+    if (process.argv[2] === "cpu") {
+      await cpuTable(server, browser);
+      return;
+    }
     await loadFigures(server, browser);
 
-    // CPU share at 60 Hz: the title screen from 5 s to 15 s, the scene from 25 s to 35 s.
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.stackelPage.state === "ready");
-    await page.click("#cover");
-    const share = async (fromSeconds, toSeconds) => {
-      await page.waitForTimeout(fromSeconds * 1000 - (Date.now() - started));
-      const cpu0 = childCpuSeconds();
-      const flips0 = await page.evaluate(() => window.stackelPage.flips);
-      const t0 = Date.now();
-      await page.waitForTimeout((toSeconds - fromSeconds) * 1000);
-      const seconds = (Date.now() - t0) / 1000;
-      const flips = (await page.evaluate(() => window.stackelPage.flips)) - flips0;
-      return { percent: ((childCpuSeconds() - cpu0) / seconds) * 100, hz: flips / seconds };
-    };
-    const started = Date.now();
-    const title = await share(5, 15);
-    const scene = await share(25, 35);
-    await context.close();
-    console.log(`CPU of the browser's processes at ${title.hz.toFixed(1)} flips a second: ` +
-                `${title.percent.toFixed(1)} % of a core on the title screen, ` +
-                `${scene.percent.toFixed(1)} % in the scene (${scene.hz.toFixed(1)} flips a second)`);
+    await cpuTable(server, browser);
 
     const costs = await frameCosts(server, browser, 3);
     console.log(`a scene frame (update, composition, sound, headless): native ${costs.native.toFixed(0)} us, ` +

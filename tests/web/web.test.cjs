@@ -1,13 +1,15 @@
 // The web version in a real browser (Debian's Chromium through playwright-core), against the
 // native program: the page's own files only, the headless mode's trace and first frame, a
-// live run from the start cover to the ended state with sound, and the canvas's scaling.
+// live run from the start cover to the ended state with sound, the canvas's size on screens
+// from a phone's to a desktop's, the canvas given only what changed, and the controls. Any
+// console warning or error fails the test that caused it.
 // Run by scripts/test-web.sh after scripts/build-web.sh.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { test, before, after } = require("node:test");
+const { test, before, after, afterEach } = require("node:test");
 const { site, serveSite, launch, runNative, runNode } = require("./site.cjs");
 
 const kTarget = { x: 235, y: 334 };  // inside her blue bikini bottoms in every pose
@@ -29,15 +31,37 @@ after(async () => {
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// A page of the site, with every console error, page error and request kept for checks.
-async function openPage(from, query = "", options = {}) {
+// Every console warning or error and every page error of the pages a test opened: a test
+// that leaves any fails.
+const consoleProblems = [];
+afterEach(() => {
+  assert.deepEqual(consoleProblems.splice(0), [], "console warnings or errors");
+});
+
+// A page of the site, with every console warning or error, page error and request kept for
+// checks.
+async function openPage(from, query = "", options = {}, initScript = null) {
   const context = await from.newContext(options);
+  // The canvas's pixels for the checks, read from a copy made for reading: reading the
+  // page's own canvas again and again would have the browser warn about it.
+  await context.addInitScript(() => {
+    window.readScreen = () => {
+      const copy = new OffscreenCanvas(640, 480).getContext("2d", { willReadFrequently: true });
+      copy.drawImage(document.getElementById("screen"), 0, 0);
+      return copy.getImageData(0, 0, 640, 480).data;
+    };
+  });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const seen = { errors: [], requests: [] };
+  const problem = (text) => {
+    seen.errors.push(text);
+    consoleProblems.push(text);
+  };
   page.on("console", (message) => {
-    if (message.type() === "error") seen.errors.push(message.text());
+    if (message.type() === "error" || message.type() === "warning") problem(`${message.type()}: ${message.text()}`);
   });
-  page.on("pageerror", (error) => seen.errors.push(String(error)));
+  page.on("pageerror", (error) => problem(String(error)));
   page.on("request", (request) => seen.requests.push(request.url()));
   await page.goto(server.url + query);
   return { page, seen, close: () => context.close() };
@@ -88,8 +112,8 @@ test("the site holds only the page's own files", () => {
   };
   walk(site, "");
   // The page's files and the WebAssembly each beside its .br and .gz, for the server.
-  const compressed = ["icon.svg", "index.html", "page.js", "runner.js", "source-panel.css", "source-panel.js",
-                      "stackel.js", "stackel.wasm", "style.css"]
+  const compressed = ["icon.svg", "index.html", "page.js", "runner.js", "sound-worklet.js", "source-panel.css",
+                      "source-panel.js", "stackel.js", "stackel.wasm", "style.css"]
     .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
   assert.deepEqual(listing.sort(), [
     "assets.gz", "sources.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",
@@ -97,7 +121,7 @@ test("the site holds only the page's own files", () => {
   ].sort());
 });
 
-test("the page loads with no console error, everything from its own origin, and waits behind its cover", async () => {
+test("the page loads with no console warning or error, everything from its own origin, and waits behind its cover", async () => {
   const { page, seen, close } = await openPage(browser);
   try {
     await waitForState(page, "ready");
@@ -271,11 +295,17 @@ test("a long pause and the tick counter's wrap leave the run going", async () =>
   }
 });
 
-test("a tap is a click and the page's control presses the space bar", async () => {
+test("a tap is a click, the cover speaks of taps, and the page's control presses the space bar", async () => {
   const { page, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"),
                                          { hasTouch: true, viewport: { width: 390, height: 700 }, deviceScaleFactor: 3 });
   try {
     await waitForState(page, "ready");
+    // On a touch screen the cover speaks of taps and every view has its button.
+    assert.match(await page.textContent("#cover"), /^Tap here.*the Space bar button ends the demo/);
+    assert.doesNotMatch(await page.textContent("#cover"), /click|key/i);
+    for (const name of ["X-ray", "Exploded", "Pause", "Step", "Slow", "Help"]) {
+      assert.ok(await page.isVisible(`#views button:text-is("${name}")`), name);
+    }
     await page.tap("#cover");
     await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
     const box = await page.locator("#screen").boundingBox();
@@ -306,7 +336,7 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
   // A hash of the canvas's pixels, computed in the page; with `than`, whether it is (equal)
   // or is not that hash.
   const canvasHash = ({ than, equal } = {}) => {
-    const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 480).data;
+    const data = window.readScreen();
     let hash = 0;
     for (let i = 0; i < data.length; ++i) hash = (Math.imul(hash, 31) + data[i]) >>> 0;
     return than === undefined ? hash : (hash === than) === equal;
@@ -372,28 +402,42 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
   assert.deepEqual(withoutKeys, lines(nativeTrace));
 });
 
-// Whole factors of device pixels where they fit, fitted down below 640 x 480, following
-// resizes and the pixel ratio.
-test("the canvas scales by the largest whole factor that fits", async () => {
+// The picture fills the stage: by a whole factor of device pixels, crisp, where that fills
+// most of it; otherwise as large as fits, across a phone held upright and nearly the height
+// of a laptop's screen; following resizes and the pixel ratio.
+test("the canvas fills the screen, by whole factors where they fill most of it", async () => {
   const cases = [
-    { viewport: { width: 1400, height: 1100 }, ratio: 1, devicePixels: [1280, 960] },
-    { viewport: { width: 1000, height: 700 }, ratio: 1, devicePixels: [640, 480] },
-    { viewport: { width: 1000, height: 700 }, ratio: 2, devicePixels: [1280, 960] },
-    { viewport: { width: 700, height: 700 }, ratio: 1.5, devicePixels: [640, 480] },
-    { viewport: { width: 320, height: 400 }, ratio: 1, fittedWidth: 320 },
+    { viewport: { width: 1400, height: 1100 }, ratio: 1, crisp: [1280, 960] },
+    { viewport: { width: 1920, height: 1080 }, ratio: 1, crisp: [1280, 960] },
+    { viewport: { width: 2000, height: 1100 }, ratio: 1, crisp: [1280, 960] },
+    { viewport: { width: 1000, height: 700 }, ratio: 1.5, crisp: [1280, 960] },
+    { viewport: { width: 1280, height: 800 }, ratio: 1, fills: "height" },
+    { viewport: { width: 1920, height: 969 }, ratio: 1, fills: "height" },
+    { viewport: { width: 1000, height: 700 }, ratio: 2, fills: "height" },
+    { viewport: { width: 390, height: 844 }, ratio: 3, touch: true, fills: "width" },
+    { viewport: { width: 844, height: 390 }, ratio: 3, touch: true, fills: "height" },
+    { viewport: { width: 320, height: 400 }, ratio: 1 },
   ];
   for (const c of cases) {
-    const { page, close } = await openPage(browser, "", { viewport: c.viewport, deviceScaleFactor: c.ratio });
+    const { page, close } = await openPage(browser, "", { viewport: c.viewport, deviceScaleFactor: c.ratio,
+                                                          hasTouch: !!c.touch, isMobile: !!c.touch });
     try {
+      await waitForState(page, "ready");
       const box = await page.locator("#screen").boundingBox();
-      if (c.devicePixels) {
-        assert.deepEqual([Math.round(box.width * c.ratio), Math.round(box.height * c.ratio)], c.devicePixels,
-                         JSON.stringify(c));
+      const stage = await page.locator("#stage").boundingBox();
+      const rendering = await page.evaluate(() => getComputedStyle(document.getElementById("screen")).imageRendering);
+      const label = JSON.stringify({ c, box, stage });
+      assert.ok(Math.abs(box.width * 480 - box.height * 640) < 640, label);
+      assert.ok(box.width <= stage.width + 0.5 && box.height <= stage.height + 0.5, label);
+      if (c.crisp) {
+        assert.deepEqual([Math.round(box.width * c.ratio), Math.round(box.height * c.ratio)], c.crisp, label);
+        assert.equal(rendering, "pixelated", label);
       } else {
-        assert.ok(Math.abs(box.width - c.fittedWidth) < 1 && Math.abs(box.height * 640 - box.width * 480) < 640,
-                  JSON.stringify({ c, box }));
+        const across = { width: box.width / stage.width, height: box.height / stage.height };
+        assert.ok((c.fills ? across[c.fills] : Math.max(across.width, across.height)) > 0.99, label);
+        // Every picture pixel on a whole number of device pixels, or smoothed.
+        assert.ok(rendering === "auto" || Number.isInteger((box.width * c.ratio) / 640), label);
       }
-      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("screen")).imageRendering), "pixelated");
     } finally {
       await close();
     }
@@ -405,5 +449,120 @@ test("the canvas scales by the largest whole factor that fits", async () => {
     await page.waitForFunction(() => document.getElementById("screen").getBoundingClientRect().width === 1280);
   } finally {
     await close();
+  }
+});
+
+// Compares the canvas with a PNG's pixels, in the page; gives the count of pixels that differ.
+async function canvasDiffersFrom(page, png) {
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                           { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const scratch = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    scratch.drawImage(bitmap, 0, 0);
+    const expected = scratch.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const shown = window.readScreen();
+    let differing = 0;
+    for (let i = 0; i < shown.length; i += 4) {
+      if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2]) differing += 1;
+    }
+    return differing;
+  }, png.toString("base64"));
+}
+
+// The canvas gets only the rows that changed: on the title screen, the same picture from its
+// second flip on, nothing after the first flips, and what is shown is the program's picture
+// (the same WebAssembly's headless screenshot of that flip); in the scene, with the picture
+// held by a pause, the canvas holds exactly the last picture it was given.
+test("the canvas is given only the rows that change, and shows the program's picture", async () => {
+  const files = await runPageHeadless(["--headless", "--seed", "7", "--frames", "3", "--screenshot", "2:/out/s2.png"]);
+  const { page, close } = await openPage(fastBrowser);
+  try {
+    await waitForState(page, "ready");
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.flips > 100);
+    const rows = await page.evaluate(() => window.stackelPage.rowsPut);
+    await page.waitForFunction(() => window.stackelPage.flips > 300);
+    assert.equal(await page.evaluate(() => window.stackelPage.rowsPut), rows, "an unchanged picture is not put again");
+    assert.ok(rows >= 480 && rows <= 3 * 480, `${rows} rows put for the first flips`);
+    assert.equal(await canvasDiffersFrom(page, files["/out/s2.png"]), 0, "the title screen as the program drew it");
+
+    await page.waitForFunction(() => window.stackelPage.flips > 1400, null, { timeout: 30000 });
+    await page.keyboard.press("p");
+    await page.waitForTimeout(300);
+    const same = await page.evaluate(() => {
+      const image = window.stackelPage.shownImage();
+      const shown = window.readScreen();
+      return image.data.every((byte, i) => byte === shown[i]);
+    });
+    assert.ok(same, "the canvas holds the last picture whole");
+    await page.keyboard.press("p");
+    await page.keyboard.press("Space");
+    await waitForState(page, "ended", 60000);
+  } finally {
+    await close();
+  }
+});
+
+// The page's controls: its line says the title screen's seconds left and how to end the
+// demo; M and the Sound control silence what is heard while the mixer is asked for every
+// block as before; Slow and Help press S and H; Escape leaves full screen. Every key reaches
+// the program.
+test("the controls: the status line, Sound and M, Slow and Help, Escape leaves full screen", async () => {
+  const { page, close } = await openPage(browser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
+  const blocks = () => page.evaluate(() => window.stackelPage.audioBlocks);
+  try {
+    await waitForState(page, "ready");
+    assert.match(await page.textContent("#cover"), /Click here.*the space bar ends the demo.*M turns the sound off/);
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.heard() === 1);
+    assert.match(await page.textContent("#status"), /^Title screen, (19|20) s left; the space bar ends the demo\.$/);
+
+    await page.keyboard.press("m");
+    assert.equal(await page.evaluate(() => window.stackelPage.muted), true);
+    assert.equal(await page.evaluate(() => window.stackelPage.heard()), 0);
+    assert.equal(await page.textContent("#sound"), "Sound off");
+    const muted = await blocks();
+    await page.waitForFunction((b) => window.stackelPage.audioBlocks > b + 3, muted);
+    await page.click("#sound");
+    assert.equal(await page.evaluate(() => window.stackelPage.heard()), 1);
+    assert.equal(await page.textContent("#sound"), "Sound on");
+
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => document.fullscreenElement === null);
+
+    for (const name of ["Slow", "Help", "Help", "Slow"]) await page.click(`#views button:text-is("${name}")`);
+    await page.waitForTimeout(200);
+    await page.keyboard.press("Space");
+    await waitForState(page, "ended", 60000);
+    const trace = new TextDecoder().decode(Buffer.from(await page.evaluate(() =>
+      Array.from(window.stackelPage.files["/out/trace.jsonl"])))).trim().split("\n").map((l) => JSON.parse(l));
+    assert.deepEqual(trace.filter((r) => r.op === "KeyPress").map((r) => r.code), [109, 27, 115, 104, 104, 115, 32]);
+  } finally {
+    await close();
+  }
+});
+
+// Full screen where the browser has the API, standard or prefixed; no control where it has
+// neither (as on an iPhone).
+test("the Full screen control is there only with a Fullscreen API", async () => {
+  const hide = (names) => {
+    for (const name of names) Object.defineProperty(Document.prototype, name, { get: () => undefined });
+  };
+  const cases = [
+    { names: [], shown: true },
+    { names: ["fullscreenEnabled"], shown: true },
+    { names: ["fullscreenEnabled", "webkitFullscreenEnabled"], shown: false },
+  ];
+  for (const c of cases) {
+    const { page, close } = await openPage(browser, "", {}, { content: `(${hide})(${JSON.stringify(c.names)})` });
+    try {
+      await waitForState(page, "ready");
+      assert.equal(await page.isVisible("#fullscreen"), c.shown, JSON.stringify(c));
+    } finally {
+      await close();
+    }
   }
 });

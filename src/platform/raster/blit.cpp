@@ -12,6 +12,14 @@
 #include "platform/base/failure.h"
 #include "platform/raster/simd.h"
 
+// Scratch that each thread keeps for itself. The web build has one thread and, compiled with
+// bulk memory (long copies as memory.copy), no thread-local storage without atomics.
+#if defined(__wasm__) && !defined(__wasm_atomics__)
+#define STACKEL_PER_THREAD static
+#else
+#define STACKEL_PER_THREAD thread_local
+#endif
+
 namespace stackel {
 namespace {
 
@@ -286,8 +294,8 @@ void StretchRect(Image& dst, const PixelRect& dstRect, const Image& src, const P
   const std::int64_t srcWidth = std::int64_t{srcRect.right} - srcRect.left;
   const std::int64_t srcHeight = std::int64_t{srcRect.bottom} - srcRect.top;
 
-  thread_local StretchColumns columns;
-  thread_local std::vector<Pixel> stretched;
+  STACKEL_PER_THREAD StretchColumns columns;
+  STACKEL_PER_THREAD std::vector<Pixel> stretched;
   columns.column.resize(static_cast<std::size_t>(dstWidth));
   stretched.resize(static_cast<std::size_t>(dstWidth));
   NearestStep columnStep(srcRect.left, srcWidth, dstWidth);

@@ -260,7 +260,11 @@ void DesktopBackend::OnKeyDown(const SDL_KeyboardEvent& key) {
   if (enter) code = kEnter;
   if (sym == SDLK_BACKSPACE) code = kBackspace;
   if (sym == SDLK_TAB) code = kTab;
-  if (sym == SDLK_ESCAPE) code = kEscape;
+  if (sym == SDLK_ESCAPE) {
+    // Escape leaves full screen; the program gets the key as well, and ignores it.
+    if (fullScreen_ && key.repeat == 0) ToggleFullScreen();
+    code = kEscape;
+  }
   // The step view's keys without a character, for the presentation alone.
   if (sym == SDLK_RIGHT) code = views::kKeyRight;
   if (sym == SDLK_LEFT) code = views::kKeyLeft;
@@ -276,6 +280,8 @@ void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
     auto byte = static_cast<unsigned char>(*c);
     if (byte >= kFirstPrintable && byte <= kLastPrintable) {
       pending_.push_back(InputEvent{InputEvent::Kind::Key, byte, 0, 0});
+      // M turns what is heard off and on; the program gets the key as well, and ignores it.
+      if (byte == 'm' || byte == 'M') sound_.ToggleMuted();
     }
   }
 }

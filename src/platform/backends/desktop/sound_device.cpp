@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/backends/desktop/pacing.h"
@@ -19,13 +20,14 @@ constexpr int kChannels = 2;
 constexpr Uint16 kDeviceBufferFrames = 1024;  // about 23 ms at 44100 Hz
 constexpr std::size_t kScratchFrames = 4096;
 
-void MixFromDevice(void* userdata, Uint8* stream, int length) {
-  auto* mixer = static_cast<Mixer*>(userdata);
-  auto frames = static_cast<std::size_t>(length) / (kChannels * sizeof(std::int16_t));
-  mixer->Mix(reinterpret_cast<std::int16_t*>(stream), frames);
-}
-
 }  // namespace
+
+void DesktopSound::MixFromDevice(void* self, Uint8* stream, int length) {
+  auto* sound = static_cast<DesktopSound*>(self);
+  auto frames = static_cast<std::size_t>(length) / (kChannels * sizeof(std::int16_t));
+  sound->mixer_->Mix(reinterpret_cast<std::int16_t*>(stream), frames);
+  if (sound->muted_) std::memset(stream, 0, static_cast<std::size_t>(length));
+}
 
 DesktopSound::~DesktopSound() { Stop(); }
 
@@ -42,7 +44,7 @@ void DesktopSound::Start(Mixer& mixer) {
       want.channels = kChannels;
       want.samples = kDeviceBufferFrames;
       want.callback = MixFromDevice;
-      want.userdata = &mixer;
+      want.userdata = this;
       // No changes allowed: SDL converts to whatever the device takes.
       device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }

@@ -3,6 +3,7 @@
 // that sounds still start, end and loop on time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,9 @@ class DesktopSound {
   void KeepClock();
   // Closes the device; the mixer is not touched afterwards.
   void Stop();
+  // Silences what the device plays, or lets it be heard again; the mixer is asked for every
+  // block all the same, so that the mix goes on unchanged.
+  void ToggleMuted() { muted_ = !muted_; }
 
  private:
   Mixer* mixer_ = nullptr;
@@ -35,6 +39,9 @@ class DesktopSound {
   std::int64_t startNs_ = 0;
   std::int64_t framesMixed_ = 0;
   std::vector<std::int16_t> scratch_;
+  std::atomic<bool> muted_ = false;  // read by the device's callback
+
+  static void MixFromDevice(void* self, std::uint8_t* stream, int length);
 };
 
 }  // namespace stackel

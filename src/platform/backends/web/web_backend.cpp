@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/web/canvas_picture.h"
 #include "platform/engine/frame_capture.h"
 #include "platform/sound/mixer.h"
 #include "platform/views/presentation.h"
@@ -21,8 +22,12 @@ namespace stackel {
 namespace {
 
 // clang-format off
-EM_JS(void, PageShow, (const std::uint8_t* rgba, int width, int height, int flip), {
-  Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, flip);
+// The picture's words and its changed bands (top, bottom, left, right: rows [top, bottom) in
+// columns [left, right)) stay in the module's memory.
+EM_JS(void, PageShow, (const std::uint32_t* rgba, int width, int height, const std::int32_t* bands, int bandCount,
+                       int flip), {
+  Module.page.show(HEAPU8.buffer, rgba, width, height, HEAP32.subarray(bands >> 2, (bands >> 2) + 4 * bandCount),
+                   flip);
 });
 EM_ASYNC_JS(void, PageWaitForRefresh, (), {
   await Module.page.nextRefresh();
@@ -51,8 +56,6 @@ EM_JS(void, PageStopSound, (), {
   Module.page.stopSound();
 });
 // clang-format on
-
-constexpr int kBytesPerPixel = 4;
 
 std::int64_t PageMicroseconds() { return static_cast<std::int64_t>(PageMilliseconds() * 1000.0); }
 
@@ -94,18 +97,10 @@ class WebBackend : public views::Presentation {
   void OpenDisplay(int /*width*/, int /*height*/, int /*refresh*/) override {}
 
   void ShowPicture(const Image& picture, int flipNumber) override {
-    // The picture's pixels are 0x00RRGGBB; the canvas takes R, G, B, A bytes.
-    const std::size_t count =
-        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-    rgba_.resize(count * kBytesPerPixel);
-    for (std::size_t i = 0; i < count; ++i) {
-      const Pixel p = picture.pixels[i];
-      rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
-      rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-      rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
-      rgba_[i * 4 + 3] = 255;
-    }
-    PageShow(rgba_.data(), picture.width, picture.height, flipNumber);
+    canvas_.Update(picture);
+    const auto& bands = canvas_.Bands();
+    PageShow(canvas_.Words(), picture.width, picture.height, bands.empty() ? nullptr : &bands.front().top,
+             static_cast<int>(bands.size()), flipNumber);
     PageWaitForRefresh();
   }
 
@@ -148,7 +143,7 @@ class WebBackend : public views::Presentation {
     }
   }
 
-  std::vector<std::uint8_t> rgba_;
+  CanvasPicture canvas_;
   bool callsShown_ = false;
   Mixer* mixer_ = nullptr;
   std::vector<std::int16_t> block_;
