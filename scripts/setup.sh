@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that stackel needs (only those missing; with sudo when not
-# root) and builds it into build/. Usage: scripts/setup.sh [run|web|docs|windows|test]
+# root) and builds it into build/. Usage: scripts/setup.sh [run|package|web|docs|windows|test]
 #   run  - what building and running the demo needs (pixman draws the exploded view, libwebp
 #          writes the recorded animations)
+#   package - that, plus dpkg-dev, which the Debian package's cpack -G DEB needs
 #   web  - that, plus what the web version needs (emscripten, stb_truetype, node, chromium;
 #          fonttools, webp, flac and brotli make the page's font subsets, pictures, sounds and
 #          precompressed files)
@@ -35,6 +36,7 @@ if [[ "$profile" == test ]]; then
             clang-format clang-tidy shellcheck dpkg-dev lintian desktop-file-utils groff man-db)
 fi
 if [[ "$profile" == docs ]]; then packages+=(imagemagick); fi
+if [[ "$profile" == package ]]; then packages+=(dpkg-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
