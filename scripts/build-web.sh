@@ -20,7 +20,7 @@ cmake --build build-web/wasm -j"$(nproc)"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html web/page.js web/runner.js web/sound-worklet.js web/style.css web/icon.svg web/source-panel.js web/source-panel.css \
+cp web/index.html web/page.js web/page-run.js web/runner.js web/sound-worklet.js web/style.css web/icon.svg web/source-panel.js web/source-panel.css \
    build-web/wasm/stackel.js \
    build-web/wasm/stackel.wasm "$site/"
 

@@ -9,7 +9,6 @@
   const kWidth = 640;
   const kHeight = 480;
   const kSoundBlock = 2048;     // frames per block of the mix the worklet plays
-  const kHiddenRefreshMs = 250; // a hidden tab has no refreshes: flips fall back to a timer
 
   const canvas = document.getElementById("screen");
   const context = canvas.getContext("2d", { alpha: false });
@@ -32,10 +31,9 @@
     errors: [],
     audioBlocks: 0,        // blocks the sound's worklet asked for
     audioPeak: 0,          // the largest sample it was given
-    muted: false,          // what is heard is silenced (M, or the Sound control)
-    heard: () => (output ? output.gain.value : null),  // the gain to the speakers
+    muted: false,          // M or the Sound control silenced what is heard
+    heard: () => null,     // the gain to the speakers (page-run.js)
     rowsPut: 0,            // rows of pictures put onto the canvas
-    pixelsPut: 0,          // and pixels
     shownImage: () => image,  // the picture the canvas was last given
     files: {},             // headless: the files the run wrote, by path
     clockOffsetMs: 0,      // added to the tick counter's clock (tests move it)
@@ -47,23 +45,7 @@
     statusLine.textContent = text;
   }
 
-  // --- The line beside the buttons while the demo runs: the title screen's seconds left, at
-  // the rate the flips are coming, and how to end the demo; then what to do in the scene.
-  const kTitleFlips = 1200;  // the title screen's flips, kSplashFrames in src/render/title_screens.cpp
   const touchScreen = window.matchMedia("(pointer: coarse)").matches;
-  const endsIt = touchScreen ? "the Space bar button ends the demo" : "the space bar ends the demo";
-  let rateMark = { flip: 0, ms: 0 };
-  let flipsPerSecond = 60;
-  function showRunningStatus(flip, now) {
-    if (now - rateMark.ms >= 1000) {
-      if (rateMark.ms > 0 && flip > rateMark.flip) flipsPerSecond = ((flip - rateMark.flip) * 1000) / (now - rateMark.ms);
-      rateMark = { flip, ms: now };
-    }
-    const text = flip < kTitleFlips
-      ? `Title screen, ${Math.ceil((kTitleFlips - flip) / flipsPerSecond)} s left; ${endsIt}.`
-      : `${touchScreen ? "Tap" : "Click"} her blue bikini bottoms; ${endsIt}.`;
-    if (statusLine.textContent !== text) statusLine.textContent = text;
-  }
 
   // --- Loading, all in parallel and off the main thread where the browser allows: the
   // WebAssembly compiled while it streams in (a host sends it compressed with
@@ -173,10 +155,8 @@
   const compiled = compileProgram("stackel.wasm");
   const unpacked = readPack("assets.gz");
 
-  // --- The picture: 640 x 480 centred on black, as large as the stage allows. A whole number
-  // of device pixels per picture pixel keeps every pixel crisp; it is taken where it fills
-  // most of the largest size that fits (kWholeFactorFill of its width), and otherwise that
-  // largest size, on whole device pixels, smoothed where the pixels would come out uneven.
+  // --- The picture: 640 x 480 on black, as large as fits; crisp whole factors of device
+  // pixels where they fill kWholeFactorFill of that, else that size, smoothed below 3.
   const kWholeFactorFill = 0.85;
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -187,7 +167,6 @@
     const devicePixels = crisp ? kWidth * whole : Math.floor(kWidth * fit);
     canvas.style.width = `${devicePixels / ratio}px`;
     canvas.style.height = `${(devicePixels * kHeight) / kWidth / ratio}px`;
-    // Nearest-pixel scaling by a fraction under 3 gives pixels of visibly unequal widths.
     canvas.classList.toggle("smooth", !crisp && fit < 3);
     watchRatio(ratio);
   }
@@ -197,11 +176,10 @@
     ratioQuery = window.matchMedia(`(resolution: ${ratio}dppx)`);
     ratioQuery.addEventListener("change", layout);
   }
-  // The stage changes with the window and with the controls' height (the status line's text).
+  // The stage follows the window and the controls' height.
   new ResizeObserver(layout).observe(canvas.parentElement);
 
-  // --- Full screen, through the standard API or its WebKit-prefixed form; the control is
-  // hidden where there is neither (an iPhone has none for a page).
+  // --- Full screen, standard or WebKit-prefixed; no control where neither is (an iPhone).
   const fullScreen = {
     enabled: document.fullscreenEnabled || document.webkitFullscreenEnabled || false,
     element: () => document.fullscreenElement || document.webkitFullscreenElement || null,
@@ -225,8 +203,7 @@
   document.addEventListener("webkitfullscreenchange", layout);
   layout();
 
-  // The picture is an ImageData over the module's memory (its buffer changes when the
-  // memory grows); only the bands that changed are put, none for the same picture.
+  // An ImageData over the module's memory (new when it grows); only changed bands are put.
   let image = null;
   function show(buffer, at, width, height, bands, flip) {
     if (!image || image.data.buffer !== buffer || image.data.byteOffset !== at || image.width !== width ||
@@ -237,79 +214,17 @@
       const [top, bottom, left, right] = bands.subarray(i, i + 4);
       context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
       page.rowsPut += bottom - top;
-      page.pixelsPut += (bottom - top) * (right - left);
     }
     page.flips += 1;
     page.shownFlip = flip;
     const now = performance.now();
     if (page.firstFrameMs === null) page.firstFrameMs = now;
-    if (!headless) showRunningStatus(flip, now);
+    if (running) running.showStatus(flip, now);
   }
-
-  // The next display refresh. A hidden tab has none: there a timer stands in, and a tab
-  // hidden while it waits is let go at once.
-  let waitingForRefresh = null;
-  function nextRefresh() {
-    return new Promise((resolve) => {
-      if (document.hidden) {
-        setTimeout(resolve, kHiddenRefreshMs);
-        return;
-      }
-      waitingForRefresh = resolve;
-      requestAnimationFrame(() => {
-        if (waitingForRefresh === resolve) {
-          waitingForRefresh = null;
-          resolve();
-        }
-      });
-    });
-  }
-  document.addEventListener("visibilitychange", () => {
-    if (document.hidden && waitingForRefresh) {
-      const resolve = waitingForRefresh;
-      waitingForRefresh = null;
-      resolve();
-    }
-  });
 
   // --- Input: the desktop's key codes, clicks in 640 x 480 picture pixels.
   const input = [];
-  // < 0: no character (step_view.h)
-  const kNamedKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27, ArrowRight: -39, ArrowLeft: -37, Home: -36, End: -35 };
-  const plainKey = (event) => !event.altKey && !event.ctrlKey && !event.metaKey;
-  window.addEventListener("keydown", (event) => {
-    // M turns what is heard off and on; Escape leaves full screen. Both keys still reach the
-    // program, which ignores them.
-    if ((event.key === "m" || event.key === "M") && plainKey(event) && !event.repeat) setMuted(!muted);
-    if (event.key === "Escape" && fullScreen.element()) fullScreen.exit();
-    if (page.state !== "running") return;
-    if (event.key === "Enter" && event.altKey) {
-      if (!event.repeat) toggleFullScreen();
-      event.preventDefault();
-      return;
-    }
-    let code = kNamedKeys[event.key] || 0;
-    const printable = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
-    if (!code && printable >= 32 && printable <= 126 && plainKey(event)) code = printable;
-    if (!code) return;
-    input.push({ kind: "key", code });
-    event.preventDefault();
-  });
-  // A left click, or a tap on a touch screen.
-  canvas.addEventListener("pointerdown", (event) => {
-    if (page.state !== "running" || event.button !== 0) return;
-    const box = canvas.getBoundingClientRect();
-    const x = Math.floor(((event.clientX - box.left) * kWidth) / box.width);
-    const y = Math.floor(((event.clientY - box.top) * kHeight) / box.height);
-    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) input.push({ kind: "click", x, y });
-    event.preventDefault();
-  });
-  // The controls that press a key: the space bar, and the learner's views' X, E, P, N, S, H.
-  for (const button of document.querySelectorAll("button[data-key]")) {
-    button.addEventListener("click", () => {
-      if (page.state === "running") input.push({ kind: "key", code: button.dataset.key.charCodeAt(0) });
-    });
-  }
+  // Its handlers (page-run.js) are set when the demo first starts.
   document.getElementById("fullscreen").addEventListener("click", toggleFullScreen);
   soundButton.addEventListener("click", () => setMuted(!muted));
 
@@ -332,65 +247,30 @@
     if (panel || json !== "null") loadPanel().then((p) => p.show(calls));
   }
 
-  // --- Sound: the program's mixer, block by block, played by an AudioWorklet (sound-worklet.js)
-  // off the main thread. The worklet keeps a few blocks queued and asks for the next as it
-  // plays one; the mix is made here, in the program's memory, when the page is free between
-  // two frames. Muting silences the output only: the mixer is asked for every block as before.
+  // --- What only a running demo needs (page-run.js), fetched at the cover's click.
   let audio = null;
   let worklet = null;   // the worklet module's loading, started with the AudioContext
-  let soundNode = null;
-  let output = null;    // the gain between the worklet and the speakers: 0 when muted
   let muted = false;
-  let soundStarts = 0;  // a stop while the worklet still loads cancels that start
+  let running = null;
+  let runParts = null;
+  function loadRunParts() {
+    runParts ??= new Promise((resolve, reject) => {
+      document.head.append(Object.assign(document.createElement("script"), {
+        src: "page-run.js",
+        onload: () => resolve(window.stackelPageRun({ page, statusLine, touchScreen, kSoundBlock, input, canvas,
+                                                      fullScreen, toggleFullScreen, setMuted,
+                                                      sound: () => ({ audio, worklet, muted }) })),
+        onerror: () => reject(new Error("page-run.js could not be loaded")),
+      }));
+    });
+    return runParts;
+  }
   function setMuted(on) {
     muted = on;
     page.muted = on;
     soundButton.textContent = on ? "Sound off" : "Sound on";
     soundButton.setAttribute("aria-pressed", String(!on));
-    if (output) output.gain.value = on ? 0 : 1;
-  }
-  async function startSound(rate, module) {
-    if (!audio) return;
-    if (audio.sampleRate !== rate) page.errors.push(`sound runs at ${audio.sampleRate} Hz, not ${rate}`);
-    const start = ++soundStarts;
-    await worklet;
-    if (start !== soundStarts) return;
-    const node = new AudioWorkletNode(audio, "stackel-sound", {
-      numberOfInputs: 0, outputChannelCount: [2],
-    });
-    node.port.onmessage = () => {
-      const left = new Float32Array(kSoundBlock);
-      const right = new Float32Array(kSoundBlock);
-      const at = soundNode === node ? module._stackel_web_mix(kSoundBlock) : 0;
-      page.audioBlocks += 1;
-      if (at) {
-        const samples = module.HEAP16.subarray(at >> 1, (at >> 1) + kSoundBlock * 2);
-        let peak = page.audioPeak;
-        for (let i = 0; i < kSoundBlock; ++i) {
-          const l = samples[2 * i];
-          const r = samples[2 * i + 1];
-          left[i] = l / 32768;
-          right[i] = r / 32768;
-          peak = Math.max(peak, Math.abs(l), Math.abs(r));
-        }
-        page.audioPeak = peak;
-      }
-      node.port.postMessage([left, right], [left.buffer, right.buffer]);
-    };
-    output = audio.createGain();
-    output.gain.value = muted ? 0 : 1;
-    node.connect(output).connect(audio.destination);
-    soundNode = node;
-  }
-  function stopSound() {
-    soundStarts += 1;
-    if (soundNode) {
-      soundNode.port.onmessage = null;
-      soundNode.disconnect();
-    }
-    if (output) output.disconnect();
-    soundNode = null;
-    output = null;
+    if (running) running.hear(!on);
   }
 
   // --- A run: a fresh instance of the module, its files unpacked, main called with the options.
@@ -407,14 +287,14 @@
       printErr: (text) => console.error(text),
       page: {
         show,
-        nextRefresh,
+        nextRefresh: () => running.nextRefresh(),
         milliseconds: () => performance.now() + page.clockOffsetMs,
         clockSeed: () => (Date.now() ^ Math.floor(performance.now() * 1000)) >>> 0,
         nextInput: () => input.shift(),
         startSound: (rate) => {
-          startSound(rate, module).catch((error) => page.errors.push(`no sound: ${error}`));
+          running.startSound(rate, module).catch((error) => page.errors.push(`no sound: ${error}`));
         },
-        stopSound,
+        stopSound: () => running && running.stopSound(),
         showCalls,
       },
     });
@@ -432,19 +312,21 @@
     page.flips = 0;
     page.shownFlip = 0;
     page.rowsPut = 0;
-    page.pixelsPut = 0;
     page.exitCode = null;
     const module = await (next || newModule());
     cover.hidden = true;
     page.readFile = (path) => module.FS.readFile(path);
-    rateMark = { flip: 0, ms: 0 };
+    if (!headless) {
+      running = await loadRunParts();
+      running.newRun();
+    }
     setState("running", headless ? "Running headless…" : "Running");
     const capture = headless && args.includes("--capture") && (await loadPanel());
     if (capture) await capture.writeInto(module.FS);
     page.mainMs = performance.now();
     const code = await stackelMain(module, args);
     page.endMs = performance.now();
-    stopSound();
+    if (running) running.stopSound();
     page.exitCode = code;
     if (capture) capture.readOut(module.FS, page.files);
     else for (const name of module.FS.readdir("/out")) {
@@ -472,8 +354,7 @@
     ended.hidden = true;
     if (!audio && !headless) {
       try {
-        // The playback latency wakes the browser's audio thread less often than the
-        // interactive one; the worklet's queue sets how far ahead the mix runs anyway.
+        // The playback latency wakes the audio thread less often (the worklet queues anyway).
         audio = new AudioContext({ sampleRate: 44100, latencyHint: "playback" });
         worklet = audio.audioWorklet.addModule("sound-worklet.js");
       } catch (error) {
@@ -491,13 +372,11 @@
   // starts the demo as soon as they are ready (its sound is already starting meanwhile).
   if (!headless) {
     cover.disabled = false;
-    cover.textContent = touchScreen
-      ? "Tap here to start the demo with its sound. Then tap her blue bikini bottoms to lower the " +
-        "layer; the Space bar button ends the demo. The buttons from X-ray to Calls look inside the " +
-        "frame (Help lists them); Sound turns what is heard off and on."
-      : "Click here to start the demo with its sound. Then click her blue bikini bottoms to lower " +
-        "the layer; the space bar ends the demo. X, E, P, N, S, C and H look inside the frame (H lists " +
-        "them); M turns the sound off and on.";
+    const [tap, end, look] = touchScreen
+      ? ["Tap", "the Space bar button", "The buttons from X-ray to Calls look inside the frame (Help lists them); Sound"]
+      : ["Click", "the space bar", "X, E, P, N, S, C and H look inside the frame (H lists them); M"];
+    cover.textContent = `${tap} here to start the demo with its sound. Then ${tap.toLowerCase()} her blue bikini ` +
+      `bottoms to lower the layer; ${end} ends the demo. ${look} turns the sound off and on.`;
   }
   prepared.then(() => {
     if (headless) {

@@ -112,7 +112,7 @@ test("the site holds only the page's own files", () => {
   };
   walk(site, "");
   // The page's files and the WebAssembly each beside its .br and .gz, for the server.
-  const compressed = ["icon.svg", "index.html", "page.js", "runner.js", "sound-worklet.js", "source-panel.css",
+  const compressed = ["icon.svg", "index.html", "page-run.js", "page.js", "runner.js", "sound-worklet.js", "source-panel.css",
                       "source-panel.js", "stackel.js", "stackel.wasm", "style.css"]
     .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
   assert.deepEqual(listing.sort(), [
