@@ -44,7 +44,7 @@ cp /usr/share/doc/fonts-dejavu-core/copyright "$site/licences/fonts-dejavu-core.
 cp web/fonts-licences.txt "$site/licences/README.txt"
 
 # Each text file and the WebAssembly also precompressed, for a server that sends them with
-# Content-Encoding (scripts/serve-site.cjs; the README says what a static host must do).
+# Content-Encoding (web/serve.cjs; the README says what a static host must do).
 while IFS= read -r -d '' f; do
   gzip -9 -n -k "$f"
   brotli -q 11 -k "$f"

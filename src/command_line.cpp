@@ -140,7 +140,8 @@ const CommandLineOption kOptions[] = {
      [](Options& o, const std::string&, const std::string& value) {
        o.assetDir = NonEmpty(value, "--assets needs a directory name");
      }},
-    {"--view", "", "NAME", "start with a learner's view on: xray or exploded\n(keys X, E, P, N, S, H)", false,
+    {"--view", "", "NAME", "start with a learner's view on: xray or exploded\n(keys X, E, P, N, S, H, C)",
+     false,
      [](Options& o, const std::string&, const std::string& value) {
        if (value != "xray" && value != "exploded")
          throw UsageError("--view takes xray or exploded, not '" + value + "'");

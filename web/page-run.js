@@ -103,7 +103,7 @@ window.stackelPageRun = ({ page, statusLine, touchScreen, kSoundBlock, input, ca
     if (x >= 0 && x < 640 && y >= 0 && y < 480) input.push({ kind: "click", x, y });
     event.preventDefault();
   });
-  // The controls that press a key: the space bar, and the learner's views' X, E, P, N, S, H.
+  // The controls that press a key: the space bar, and the learner's views' X, E, P, N, S, H, C.
   for (const button of document.querySelectorAll("button[data-key]")) {
     button.addEventListener("click", () => {
       if (page.state === "running") input.push({ kind: "key", code: button.dataset.key.charCodeAt(0) });

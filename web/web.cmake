@@ -14,7 +14,8 @@ set(STACKEL_WEB_LINK_OPTIONS
     # The views' drawing never waits for the browser, and left out of ASYNCIFY's rewriting it is
     # a third smaller: one large function less for the engine to compile (the node runner's
     # peak memory comes from compiling the module). Nor do the replay of a frame's calls, their
-    # words and their listing.
+    # words and their listing, the text renderer, the blitter, the scaling of a picture and the
+    # PNG writer.
     "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*','stackel::views::StepView::*','stackel::FrameReplay::*','stackel::CallsJson*','stackel::CallWritten*','stackel::TextRenderer::*','stackel::Blit*','stackel::ScaleNearest*','stackel::WritePng*']"
     -sMODULARIZE=1
     -sEXPORT_NAME=createStackel
