@@ -159,7 +159,7 @@ TEST(AssetPictures, BallFramesAreAllDifferentSoTheSpinNeverStalls) {
 }
 
 TEST(AssetPictures, BikiniBottomsStayInsideTheClickRegionInEveryPose) {
-  const stackel::SpriteRegion& region = stackel::kBikiniBottomsRegion;
+  const stackel::PixelRect& region = stackel::kBikiniBottomsRegion;
   ASSERT_LT(region.left, region.right);
   ASSERT_LT(region.top, region.bottom);
   for (int pose = 0; pose <= stackel::kLastBabePose; ++pose) {

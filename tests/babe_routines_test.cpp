@@ -318,7 +318,7 @@ TEST(LowerStackel, LowersToZeroAndIgnoresCallsWhileBusy) {
 
 TEST(ClickTarget, HitsHerBikiniBottomsWhereThePoseIsNotTransparent) {
   // The babe stands at her place; pose 4 has a transparent pixel inside the region.
-  const SpriteRegion& r = kBikiniBottomsRegion;
+  const PixelRect& r = kBikiniBottomsRegion;
   const int left = kBabePlace.left + r.left, top = kBabePlace.top + r.top;
   const int right = kBabePlace.left + r.right, bottom = kBabePlace.top + r.bottom;
   struct Case {

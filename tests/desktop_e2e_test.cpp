@@ -260,7 +260,7 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
           std::to_string(kBarH + kScale * pictureY + 1), "click", "1"});
   };
   Tool({"xdotool", "mousemove", "640", "10", "click", "1"});
-  const stackel::SpriteRegion& target = stackel::kBikiniBottomsRegion;
+  const stackel::PixelRect& target = stackel::kBikiniBottomsRegion;
   click(kBabeLeft + (target.left + target.right) / 2, kBabeTop + (target.top + target.bottom) / 2);
   std::string written;
   ASSERT_TRUE(WaitUntil(

@@ -270,6 +270,7 @@ TEST(StepView, ItsKeysMoveThroughTheCallsAndStopAtBothEnds) {
   for (const Press& press : presses) {
     EXPECT_TRUE(step.OnKey(press.code)) << press.code;
     if (!step.On()) break;
+    step.Follow(small.record.calls.size());
     step.Draw(picture, small.frame, small.record, text);
     EXPECT_EQ(step.Shown(3), press.shown) << "after key " << press.code;
     EXPECT_EQ(picture.width, 32);

@@ -116,7 +116,7 @@ std::vector<std::pair<int, int>> PointsOnEveryPose() {
   for (int i = 0; i <= kLastBabePose; ++i)
     poses.push_back(LoadBmpFile(std::string(STACKEL_BINARY_DIR) + "/babe" + std::to_string(i) + ".bmp"));
   std::vector<std::pair<int, int>> points;
-  const SpriteRegion& r = kBikiniBottomsRegion;
+  const PixelRect& r = kBikiniBottomsRegion;
   for (int y = r.top; y < r.bottom; ++y) {
     for (int x = r.left; x < r.right; ++x) {
       bool solid =

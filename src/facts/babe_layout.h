@@ -4,16 +4,14 @@
 
 #include <cstdint>
 
-namespace stackel {
+#include "platform/base/pixel_rect.h"
 
-struct SpriteRegion {
-  int left, top, right, bottom;  // right and bottom lie just outside the region
-};
+namespace stackel {
 
 // The bikini bottoms, in pixels of the 250 x 340 babe sprite (origin top-left). Her hips move
 // only a few pixels between poses, so this one region holds the bikini bottoms in every one
 // of the 22 poses; parts of the region outside the bikini are skin or key green.
-constexpr SpriteRegion kBikiniBottomsRegion{88, 178, 162, 210};
+constexpr PixelRect kBikiniBottomsRegion{88, 178, 162, 210};
 
 // The flat colour of the bikini, 0x00RRGGBB as in the program's pixels.
 constexpr std::uint32_t kBikiniBlue = 0x1E5AD2;

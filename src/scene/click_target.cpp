@@ -9,8 +9,9 @@ namespace stackel {
 
 namespace {
 
-bool InsideRegion(const SpriteRegion& region, Number x, Number y) {
-  // Like a RECT, the region's right and bottom edges lie just outside it.
+// PixelRect::Contains in the program's 64-bit numbers, so that a point far off the sprite is
+// never narrowed to 32 bits first.
+bool InsideRegion(const PixelRect& region, Number x, Number y) {
   return x >= region.left && x < region.right && y >= region.top && y < region.bottom;
 }
 

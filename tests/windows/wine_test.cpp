@@ -475,7 +475,7 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   ASSERT_TRUE(
       WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 60s));
   // A click on the middle of her bikini bottoms, through the window's own pixels.
-  const stackel::SpriteRegion& target = stackel::kBikiniBottomsRegion;
+  const stackel::PixelRect& target = stackel::kBikiniBottomsRegion;
   int x = stackel::kBabePlace.left + (target.left + target.right) / 2;
   int y = stackel::kBabePlace.top + (target.top + target.bottom) / 2;
   Tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click", "1"});

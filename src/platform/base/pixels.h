@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/pixel_rect.h"
+
 namespace stackel {
 
 using Pixel = std::uint32_t;
@@ -19,6 +21,8 @@ struct Image {
   const Pixel* Row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
   Pixel& At(int x, int y) { return Row(y)[x]; }
   Pixel At(int x, int y) const { return Row(y)[x]; }
+  // The whole picture as a rectangle.
+  PixelRect Bounds() const { return {0, 0, width, height}; }
 };
 
 // The program packs colours as r + 256 g + 65536 b; pixels hold them as 0x00RRGGBB.

@@ -58,8 +58,9 @@ PixelRect PlacedBounds(const Image& target, const Affine& place, int width, int 
     maxX = std::max(maxX, p[0]);
     maxY = std::max(maxY, p[1]);
   }
-  return ClipTo(target, {static_cast<int>(minX) - 1, static_cast<int>(minY) - 1, static_cast<int>(maxX) + 2,
-                         static_cast<int>(maxY) + 2});
+  const PixelRect around{static_cast<int>(minX) - 1, static_cast<int>(minY) - 1, static_cast<int>(maxX) + 2,
+                         static_cast<int>(maxY) + 2};
+  return around.Intersect(target.Bounds());
 }
 
 struct ExplodedView::Impl {
@@ -167,7 +168,7 @@ void ExplodedView::Draw(Image& picture, const FrameRecord& record, TextRenderer&
     if (isSprite && order.stackel) name += "   Stackel " + std::to_string(*order.stackel);
     Label(picture, text, static_cast<int>(p0[0]) + 4, static_cast<int>(p0[1]) - 14, name, colour);
   }
-  Label(picture, text, 8, 6, "exploded view: the blits back to front, one plane each", 0xFFE14D);
+  Label(picture, text, 8, 6, "exploded view: the blits back to front, one plane each", kHighlightColour);
 }
 
 }  // namespace stackel::views

@@ -68,6 +68,7 @@ const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record) 
   if (!drawing_) drawing_ = std::make_unique<Drawing>();
   Image& picture = drawing_->picture;
   if (step_.On()) {
+    step_.Follow(record.calls.size());
     step_.Draw(picture, frame, record, drawing_->text);
   } else if (view_ == View::Exploded) {
     if (picture.width != frame.width || picture.height != frame.height)

@@ -30,11 +30,11 @@ void DrawHelp(Image& picture, TextRenderer& text) {
   int widest = LabelWidth(text, kHelpHeading);
   for (const char* line : kHelpLines) widest = std::max(widest, LabelWidth(text, line));
   PixelRect panel{kLeft, kTop, kLeft + kMargin + widest + kMargin, kTop + 24 + kLines * kLineHeight};
-  FillBlend(picture, panel, 0x101828, 200);
-  Outline(picture, panel, 0xFFE14D, 1);
-  Label(picture, text, kLeft + kMargin, kTop + 5, kHelpHeading, 0xFFE14D);
+  FillBlend(picture, panel, kPanelColour, 200);
+  Outline(picture, panel, kHighlightColour, 1);
+  Label(picture, text, kLeft + kMargin, kTop + 5, kHelpHeading, kHighlightColour);
   for (int i = 0; i < kLines; ++i) {
-    Label(picture, text, kLeft + kMargin, kTop + 21 + i * kLineHeight, kHelpLines[i], 0xFFFFFF);
+    Label(picture, text, kLeft + kMargin, kTop + 21 + i * kLineHeight, kHelpLines[i], kWordsColour);
   }
 }
 
@@ -45,7 +45,7 @@ void DrawClockState(Image& picture, TextRenderer& text, bool paused, bool slow) 
   FillBlend(picture,
             {kLeft, kTop, kLeft + kMargin + std::max(LabelWidth(text, words), 220) + kMargin, kTop + 16},
             0x000000, 160);
-  Label(picture, text, kLeft + kMargin, kTop + 1, words, 0xFF5050);
+  Label(picture, text, kLeft + kMargin, kTop + 1, words, kClockStateColour);
 }
 
 }  // namespace stackel::views

@@ -6,18 +6,8 @@
 
 namespace stackel::views {
 
-PixelRect ClipTo(const Image& picture, PixelRect rect) {
-  rect.left = std::max(rect.left, 0);
-  rect.top = std::max(rect.top, 0);
-  rect.right = std::min(rect.right, picture.width);
-  rect.bottom = std::min(rect.bottom, picture.height);
-  if (rect.right < rect.left) rect.right = rect.left;
-  if (rect.bottom < rect.top) rect.bottom = rect.top;
-  return rect;
-}
-
 void FillBlend(Image& picture, PixelRect rect, Pixel colour, int alpha) {
-  rect = ClipTo(picture, rect);
+  rect = rect.Intersect(picture.Bounds());
   for (int y = rect.top; y < rect.bottom; ++y) {
     Pixel* row = picture.Row(y);
     for (int x = rect.left; x < rect.right; ++x) row[x] = Blend(row[x], colour, alpha);
@@ -26,13 +16,13 @@ void FillBlend(Image& picture, PixelRect rect, Pixel colour, int alpha) {
 
 void FillSolid(Image& picture, PixelRect rect, Pixel colour) {
   // The blitter's fill draws nothing for a rectangle that leaves the picture, so clip first.
-  Fill(picture, ClipTo(picture, rect), colour);
+  Fill(picture, rect.Intersect(picture.Bounds()), colour);
 }
 
 void Outline(Image& picture, PixelRect rect, Pixel colour, int thickness) {
   for (int t = 0; t < thickness; ++t) {
-    PixelRect r{rect.left + t, rect.top + t, rect.right - t, rect.bottom - t};
-    if (r.right <= r.left || r.bottom <= r.top) return;
+    const PixelRect r = rect.Grown(-t);
+    if (r.Empty()) return;
     FillSolid(picture, {r.left, r.top, r.right, r.top + 1}, colour);
     FillSolid(picture, {r.left, r.bottom - 1, r.right, r.bottom}, colour);
     FillSolid(picture, {r.left, r.top, r.left + 1, r.bottom}, colour);
@@ -55,6 +45,25 @@ void Line(Image& picture, int x0, int y0, int x1, int y1, Pixel colour) {
     if (twice <= dx) {
       error += dx;
       y0 += sy;
+    }
+  }
+}
+
+void DrawPictureInset(Image& picture, int left, int top, const PictureInset& inset) {
+  const Image& source = *inset.source;
+  const InsetGrid& grid = inset.sampled;
+  for (int y = 0; y < grid.high; ++y) {
+    const int py = top + y;
+    if (py < 0 || py >= picture.height) continue;
+    const Pixel* row = source.Row(std::min(source.height - 1, grid.Y(y)));
+    for (int x = 0; x < grid.wide; ++x) {
+      const int px = left + x;
+      if (px < 0 || px >= picture.width) continue;
+      Pixel pixel = row[std::min(source.width - 1, grid.X(x))];
+      if (inset.key && pixel == *inset.key) pixel = inset.keyCheck.At(x, y);
+      if (!inset.kept.Contains(inset.keptGrid.X(x), inset.keptGrid.Y(y)))
+        pixel = Blend(pixel, kCutColour, 150);
+      picture.At(px, py) = pixel;
     }
   }
 }

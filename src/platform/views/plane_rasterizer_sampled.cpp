@@ -61,7 +61,7 @@ class SampledRasterizer : public PlaneRasterizer {
   }
 
   void Paint(Image& target, const ArgbPicture& source, const Affine& toTarget, PixelRect box) override {
-    box = ClipTo(target, box);
+    box = box.Intersect(target.Bounds());
     // In 16.16 fixed point, as pixman holds a transform, so both land on the same weights.
     const Affine back = Inverse(toTarget);
     const auto fixed = [](double v) { return static_cast<std::int64_t>(v * kFixedOne); };

@@ -17,12 +17,6 @@
 namespace stackel::views {
 namespace {
 
-constexpr Pixel kPanelColour = 0x101828;
-constexpr Pixel kNumberColour = 0xFFE14D;
-constexpr Pixel kSiteColour = 0x4DFFC3;
-constexpr Pixel kCutColour = 0xFF3030;
-constexpr Pixel kKeyCheckLight = 0xC0C0C0;
-constexpr Pixel kKeyCheckDark = 0x808080;
 constexpr int kLineHeight = 13;
 // About as many characters of the label font as fit across the panel.
 constexpr std::size_t kCharactersPerLine = 92;
@@ -44,10 +38,6 @@ std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
   return lines;
 }
 
-bool Overlap(const PixelRect& a, const PixelRect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // The source picture of a blit, shrunk by the nearest pixel into a square of `side` at
 // (left, top), its key colour under a grey checkerboard, with the source rectangle outlined.
 void DrawInset(Image& picture, const BlitRecord& blit, int left, int top, int side, TextRenderer& text) {
@@ -56,28 +46,16 @@ void DrawInset(Image& picture, const BlitRecord& blit, int left, int top, int si
   const int scale = std::max(1, (longest + side - 1) / std::max(side, 1));
   const int wide = std::max(1, source.width / scale), high = std::max(1, source.height / scale);
   FillSolid(picture, {left - 2, top - 16, left + std::max(wide, side) + 2, top + high + 2}, kPanelColour);
-  for (int y = 0; y < high; ++y) {
-    const int py = top + y;
-    if (py < 0 || py >= picture.height) continue;
-    const Pixel* row = source.Row(std::min(source.height - 1, y * scale));
-    for (int x = 0; x < wide; ++x) {
-      const int px = left + x;
-      if (px < 0 || px >= picture.width) continue;
-      const int sx = std::min(source.width - 1, x * scale), sy = std::min(source.height - 1, y * scale);
-      Pixel pixel = row[sx];
-      if (blit.key && pixel == *blit.key) pixel = ((x >> 2) ^ (y >> 2)) & 1 ? kKeyCheckLight : kKeyCheckDark;
-      // What the call leaves out of the picture (a clip's cut) is dimmed under red.
-      const PixelRect& s = blit.sourceRect;
-      if (sx < s.left || sx >= s.right || sy < s.top || sy >= s.bottom) pixel = Blend(pixel, kCutColour, 150);
-      picture.At(px, py) = pixel;
-    }
-  }
+  // Inset pixel x shows source column x * scale; what the call leaves out of the picture (a
+  // clip's cut) is dimmed under red.
+  const InsetGrid grid{{0, 0, wide * scale, high * scale}, wide, high};
+  DrawPictureInset(picture, left, top, {&source, blit.key, grid, kInsetKeyCheck, grid, blit.sourceRect});
   const PixelRect& s = blit.sourceRect;
   Outline(picture,
           {left + s.left / scale, top + s.top / scale, left + (s.right + scale - 1) / scale,
            top + (s.bottom + scale - 1) / scale},
-          kNumberColour, 1);
-  Label(picture, text, left, top - 14, blit.source, 0xFFFFFF);
+          kHighlightColour, 1);
+  Label(picture, text, left, top - 14, blit.source, kWordsColour);
 }
 
 }  // namespace
@@ -117,15 +95,17 @@ bool StepView::OnKey(int code) {
 
 std::size_t StepView::Shown(std::size_t count) const { return count == 0 ? 0 : std::min(call_, count - 1); }
 
-void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& record, TextRenderer& text) {
-  FrameReplay replay(record, frame.width, frame.height, text);
-  const std::size_t count = replay.CallCount();
-  // The frame's count holds the keys that follow to its calls.
+void StepView::Follow(std::size_t count) {
   count_ = count;
   call_ = Shown(count);
+}
+
+void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& record, TextRenderer& text) const {
+  FrameReplay replay(record, frame.width, frame.height, text);
+  const std::size_t count = replay.CallCount();
   if (count == 0) {
     picture = frame;
-    Label(picture, text, 8, frame.height - 20, "No drawing calls", kNumberColour);
+    Label(picture, text, 8, frame.height - 20, "No drawing calls", kHighlightColour);
     return;
   }
   const std::size_t shown = Shown(count);
@@ -148,8 +128,8 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
   Label(picture, text, 8, y,
         "Call " + std::to_string(shown + 1) + " of " + std::to_string(count) +
             "   paused    . or right: next   , or left: back   Home, End   C: leave",
-        kNumberColour);
-  for (const std::string& line : lines) Label(picture, text, 8, y += kLineHeight, line, 0xFFFFFF);
+        kHighlightColour);
+  for (const std::string& line : lines) Label(picture, text, 8, y += kLineHeight, line, kWordsColour);
   Label(picture, text, 8, y + kLineHeight, SiteText(call.site), kSiteColour);
 
   if (call.kind == DrawCall::Kind::Blit && record.blits[call.blit].picture != nullptr) {
@@ -157,7 +137,7 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
     const PixelRect panel{0, panelTop, frame.width, panelTop + panelHeight};
     const std::vector<PixelRect>& places = record.scene.insetPlaces;
     const auto free = std::find_if(places.begin(), places.end(), [&](const PixelRect& p) {
-      return !Overlap(p, blit.destination) && !Overlap(p, panel);
+      return !p.Overlaps(blit.destination) && !p.Overlaps(panel);
     });
     if (free != places.end()) {
       // A place the program gave for an inset, clear of the call and the panel.

@@ -31,13 +31,16 @@ class StepView {
   bool OnKey(int code);
   // The call shown, from 0, for a frame of `count` calls.
   std::size_t Shown(std::size_t count) const;
+  // Takes the frame about to be shown, of `count` calls: the call shown stays within it, and
+  // the keys that follow move within it.
+  void Follow(std::size_t count);
   // Draws the back buffer after the call shown, and the overlay, into picture.
-  void Draw(Image& picture, const Image& frame, const FrameRecord& record, TextRenderer& text);
+  void Draw(Image& picture, const Image& frame, const FrameRecord& record, TextRenderer& text) const;
 
  private:
   bool on_ = false;
   std::size_t call_ = 0;   // the call shown, from 0; past the last means the last
-  std::size_t count_ = 0;  // calls of the frame drawn last, 0 before the first
+  std::size_t count_ = 0;  // calls of the frame followed last, 0 before the first
 };
 
 }  // namespace stackel::views

@@ -14,13 +14,6 @@
 namespace stackel::views {
 namespace {
 
-constexpr Pixel kCutColour = 0xFF3030;
-constexpr Pixel kCheckLight = 0xFF00FF;
-constexpr Pixel kCheckDark = 0x400040;
-
-int Width(const PixelRect& r) { return r.right - r.left; }
-int Height(const PixelRect& r) { return r.bottom - r.top; }
-
 std::string RectText(const PixelRect& r, const char* dash) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + dash + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
@@ -30,10 +23,10 @@ std::string RectText(const PixelRect& r, const char* dash) {
 // mapping of destination to source, under a checkerboard of 4-pixel squares.
 void ShowKeyPixels(Image& picture, const BlitRecord& blit) {
   if (!blit.drawn || !blit.key || blit.picture == nullptr) return;
-  const PixelRect d = ClipTo(picture, blit.destination);
+  const PixelRect d = blit.destination.Intersect(picture.Bounds());
   const PixelRect& s = blit.sourceRect;
-  const std::int64_t dw = Width(blit.destination), dh = Height(blit.destination);
-  const std::int64_t sw = Width(s), sh = Height(s);
+  const std::int64_t dw = blit.destination.Width(), dh = blit.destination.Height();
+  const std::int64_t sw = s.Width(), sh = s.Height();
   // The source column of each destination column, worked out once for all rows.
   std::vector<int> columns(static_cast<std::size_t>(std::max(d.right - d.left, 0)));
   for (int x = d.left; x < d.right; ++x) {
@@ -46,8 +39,7 @@ void ShowKeyPixels(Image& picture, const BlitRecord& blit) {
     Pixel* row = picture.Row(y);
     for (int x = d.left; x < d.right; ++x) {
       if (source[columns[static_cast<std::size_t>(x - d.left)]] != *blit.key) continue;
-      const bool light = (((x >> 2) ^ (y >> 2)) & 1) != 0;
-      row[x] = Blend(row[x], light ? kCheckLight : kCheckDark, 96);
+      row[x] = Blend(row[x], kFrameKeyCheck.At(x, y), 96);
     }
   }
 }
@@ -80,10 +72,6 @@ void MarkCutEdges(Image& picture, const BallClip& clip) {
   if (clip.bottom > 0) FillSolid(picture, {d.left, d.bottom - kThick, d.right, d.bottom}, kCutColour);
 }
 
-bool Overlap(const PixelRect& a, const PixelRect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // An inset with the whole ball as asked, the part the clip cut away tinted red, and the
 // rectangles in numbers. It fills the first of the places the program gave for an inset that
 // the ball does not overlap, else the last; without a place there is none.
@@ -93,39 +81,34 @@ void DrawClipInset(Image& picture, const BlitRecord& ball, const BallClip& clip,
   constexpr int kSide = 56;
   const PixelRect& d = clip.drawn;
   const PixelRect& place =
-      *std::find_if(places.begin(), places.end() - 1, [&](const PixelRect& p) { return !Overlap(p, d); });
+      *std::find_if(places.begin(), places.end() - 1, [&](const PixelRect& p) { return !p.Overlaps(d); });
   const int left = place.left, top = place.top;
-  const int wide = std::max(Width(clip.whole), 1), high = std::max(Height(clip.whole), 1);
+  const int wide = std::max(clip.whole.Width(), 1), high = std::max(clip.whole.Height(), 1);
   const int scale = std::max(wide, high);
   const int insetW = std::max(wide * kSide / scale, 1), insetH = std::max(high * kSide / scale, 1);
-  FillBlend(picture, place, 0x101828, 200);
+  FillBlend(picture, place, kPanelColour, 200);
   Label(picture, text, left + 5, top + 3, "the ball's clip", colour);
   const int ox = left + 5, oy = top + 19;
+  // The whole bitmap, each inset pixel dimmed where the screen point it stands for was cut.
   const Image& bitmap = *ball.picture;
-  for (int y = 0; y < insetH && oy + y < picture.height; ++y) {
-    const int wy = clip.whole.top + y * high / insetH;  // the screen row of the whole ball
-    const int sy = std::min(y * bitmap.height / insetH, bitmap.height - 1);
-    for (int x = 0; x < insetW; ++x) {
-      const int wx = clip.whole.left + x * wide / insetW;
-      const int sx = std::min(x * bitmap.width / insetW, bitmap.width - 1);
-      Pixel p = bitmap.At(sx, sy);
-      if (ball.key && p == *ball.key) p = (((x >> 2) ^ (y >> 2)) & 1) != 0 ? 0x303030 : 0x505050;
-      const bool cut =
-          wx < clip.drawn.left || wx >= clip.drawn.right || wy < clip.drawn.top || wy >= clip.drawn.bottom;
-      picture.At(ox + x, oy + y) = cut ? Blend(p, kCutColour, 150) : p;
-    }
-  }
+  DrawPictureInset(picture, ox, oy,
+                   {&bitmap,
+                    ball.key,
+                    {bitmap.Bounds(), insetW, insetH},
+                    kSpriteKeyCheck,
+                    {PixelRect::Sized(clip.whole.left, clip.whole.top, wide, high), insetW, insetH},
+                    clip.drawn});
   Outline(picture, {ox - 1, oy - 1, ox + insetW + 1, oy + insetH + 1}, colour, 1);
   int y = oy + kSide + 4;
-  Label(picture, text, ox, y, "asked " + std::to_string(wide) + " x " + std::to_string(high), 0xFFFFFF);
+  Label(picture, text, ox, y, "asked " + std::to_string(wide) + " x " + std::to_string(high), kWordsColour);
   // The rectangles in figures, closed up where they would not fit the inset's width.
   auto figures = [&](const PixelRect& r) {
     const std::string spaced = RectText(r, " - ");
     return LabelWidth(text, spaced, FigureFont()) <= place.right - ox ? spaced : RectText(r, "-");
   };
-  Label(picture, text, ox, y + 12, figures(clip.whole), 0xC0C0C0, FigureFont());
-  Label(picture, text, ox, y + 26, "drawn", 0xFFFFFF);
-  Label(picture, text, ox, y + 38, figures(clip.drawn), 0xC0C0C0, FigureFont());
+  Label(picture, text, ox, y + 12, figures(clip.whole), kFiguresColour, FigureFont());
+  Label(picture, text, ox, y + 26, "drawn", kWordsColour);
+  Label(picture, text, ox, y + 38, figures(clip.drawn), kFiguresColour, FigureFont());
   std::string sides = clip.Cut() ? "cut " : "whole on screen";
   const std::pair<const char*, int> cuts[] = {
       {"L", clip.left}, {"T", clip.top}, {"R", clip.right}, {"B", clip.bottom}};
@@ -133,7 +116,7 @@ void DrawClipInset(Image& picture, const BlitRecord& ball, const BallClip& clip,
     if (pixels <= 0) continue;
     sides.append(side).append(std::to_string(pixels)).push_back(' ');
   }
-  Label(picture, text, ox, y + 52, sides, clip.Cut() ? kCutColour : 0xB8F04A);
+  Label(picture, text, ox, y + 52, sides, clip.Cut() ? kCutColour : kWholeColour);
 }
 
 // The draw order, back to front, with the ball's slot among the layers and the Stackel that
@@ -165,18 +148,18 @@ PixelRect DrawLegend(Image& picture, const FrameRecord& record, const LayerOrder
   const int right = picture.width - kRightMargin, left = right - width;
   const int count = static_cast<int>(lines.size());
   const PixelRect panel{left, kTop, right, kTop + 38 + count * kLineHeight};
-  FillBlend(picture, panel, 0x101828, 200);
-  Label(picture, text, left + kMargin, kTop + 3, heading, 0xFFE14D);
+  FillBlend(picture, panel, kPanelColour, 200);
+  Label(picture, text, left + kMargin, kTop + 3, heading, kHighlightColour);
   for (int i = 0; i < count; ++i) {
     const auto index = static_cast<std::size_t>(i);
     const int y = kTop + 19 + i * kLineHeight;
     FillSolid(picture, {left + 6, y + 2, left + 16, y + 12}, BlitColour(index));
     const bool isBall = order.sprite == index;
-    Label(picture, text, left + kTextLeft, y, lines[index], isBall ? BlitColour(index) : 0xFFFFFF);
+    Label(picture, text, left + kTextLeft, y, lines[index], isBall ? BlitColour(index) : kWordsColour);
   }
   const int y = kTop + 23 + count * kLineHeight;
   if (key) FillSolid(picture, {left + 6, y + 2, left + 16, y + 12}, *key);
-  Label(picture, text, left + kTextLeft, y, keyLine, 0xFFFFFF);
+  Label(picture, text, left + kTextLeft, y, keyLine, kWordsColour);
   return panel;
 }
 
@@ -198,11 +181,10 @@ void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text) {
     const Pixel colour = BlitColour(i);
     const bool isBall = order.sprite && *order.sprite == i;
     Outline(picture, blit.destination, colour, isBall ? 2 : 1);
-    const PixelRect at = ClipTo(picture, blit.destination);
+    const PixelRect at = blit.destination.Intersect(picture.Bounds());
     // A backdrop's number (a blit over the whole screen) sits above the status line, clear of
     // the heading; any other's at its top left corner.
-    const bool backdrop =
-        at.left == 0 && at.top == 0 && at.right == picture.width && at.bottom == picture.height;
+    const bool backdrop = at == picture.Bounds();
     const std::string label = std::to_string(i + 1) + " " + blit.source;
     const int labelWidth = LabelWidth(text, label);
     // Within the screen, however far right the blit stands.
@@ -212,12 +194,9 @@ void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text) {
     // is clear.
     constexpr int kLineHeight = 14, kMostMoves = 12;
     PixelRect place{labelX, labelY, labelX + labelWidth, labelY + kLineHeight};
-    auto overlaps = [&](const PixelRect& r) {
-      return place.left < r.right && r.left < place.right && place.top < r.bottom && r.top < place.bottom;
-    };
+    auto overlaps = [&](const PixelRect& r) { return place.Overlaps(r); };
     for (int move = 0; move < kMostMoves && std::any_of(taken.begin(), taken.end(), overlaps); ++move) {
-      place.top += kLineHeight;
-      place.bottom += kLineHeight;
+      place = place.Offset(0, kLineHeight);
     }
     taken.push_back(place);
     labelY = place.top;
