@@ -20,6 +20,9 @@ bash scripts/test-web.sh
 echo "==> The Windows version under Wine"
 bash scripts/test-windows.sh
 
+echo "==> Two builds of the release files, compared byte for byte"
+bash tests/reproducible_test.sh
+
 echo "==> Building and running the tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTACKEL_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"

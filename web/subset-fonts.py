@@ -41,7 +41,9 @@ def main():
     options.drop_tables += ["FFTM"]  # the font editor's timestamps
     for pair in pairs:
         path, new_stem = pair.split("=")
-        font = TTFont(path)
+        # The subset keeps the original's time stamps (head's "modified" would otherwise be
+        # the time of the build, and two builds would differ).
+        font = TTFont(path, recalcTimestamp=False)
         subsetter = subset.Subsetter(options)
         subsetter.populate(unicodes=range(0x20, 0x7F))
         subsetter.subset(font)

@@ -10,8 +10,9 @@ set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 # Wide (UTF-16) Windows calls throughout; Windows 10's declarations.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
-# One file without DLLs beside it: the C++ runtime, winpthreads and zlib linked in.
-add_link_options(-static)
+# One file without DLLs beside it: the C++ runtime, winpthreads and zlib linked in. No link
+# time in its header (the linker's default), so that two builds give the same file.
+add_link_options(-static -Wl,--no-insert-timestamp)
 
 # STACKEL_NATIVE_BUILD: a native build folder; its tools/ made the pictures and sounds that the
 # tests and the release zip take, and its tests/ hold the Wine tests' native program.
