@@ -66,22 +66,22 @@ case "$part" in
     share="$work/alone/share/stackel"
     for case in "missing:no such folder" \
                 "file:not a folder" \
-                "empty:background.bmp: No such file or directory" \
-                "loop:background.bmp: Too many levels of symbolic links" \
-                "directory:background.bmp: it is a directory, not a file" \
-                "fifo:background.bmp: it is not a plain file (a device, FIFO or socket)"; do
+                "empty:splash.bmp: No such file or directory" \
+                "loop:splash.bmp: Too many levels of symbolic links" \
+                "directory:splash.bmp: it is a directory, not a file" \
+                "fifo:splash.bmp: it is not a plain file (a device, FIFO or socket)"; do
       rm -rf "$work/alone/share"
       mkdir -p "$work/alone/share"
       case "${case%%:*}" in
         file) touch "$share" ;;
         empty) mkdir "$share" ;;
-        loop) mkdir "$share" && ln -s background.bmp "$share/background.bmp" ;;
-        directory) mkdir -p "$share/background.bmp" ;;
-        fifo) mkdir "$share" && mkfifo "$share/background.bmp" ;;
+        loop) mkdir "$share" && ln -s splash.bmp "$share/splash.bmp" ;;
+        directory) mkdir -p "$share/splash.bmp" ;;
+        fifo) mkdir "$share" && mkfifo "$share/splash.bmp" ;;
       esac
       status=0
       "$work/alone/bin/stackel" --headless --frames 5 2>"$work/alone.err" || status=$?
-      expected="stackel: cannot find the pictures and sounds beside $work/alone/bin/stackel (background.bmp: No such file or directory) or in $share (${case#*:}); --assets DIR names their folder"
+      expected="stackel: cannot find the pictures and sounds beside $work/alone/bin/stackel (splash.bmp: No such file or directory) or in $share (${case#*:}); --assets DIR names their folder"
       [[ "$status" == 1 && "$(cat "$work/alone.err")" == "$expected" ]] ||
         fail "a program without its files (${case%%:*}): status $status, said: $(cat "$work/alone.err")"
     done

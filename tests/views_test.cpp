@@ -1,6 +1,7 @@
 // The learner's views: the ball's depth read back from the frame's blit order, the ball's
 // rectangle before the clip, the presentation's clock under pause, step and slow motion, and
-// whole headless runs showing that the views leave the program's trace and sound alone.
+// whole headless runs showing that the views leave the program's trace and sound alone; the
+// frame and its sounds in words (the page's description of its picture and its captions).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/headless/headless_backend.h"
+#include "platform/engine/directx.h"
+#include "platform/engine/runtime.h"
 #include "platform/views/frame_layers.h"
 #include "platform/views/frame_views.h"
+#include "platform/views/frame_words.h"
 #include "platform/views/overlay.h"
 #include "platform/views/plane_rasterizer.h"
 #include "platform/views/presentation_clock.h"
@@ -63,6 +68,107 @@ TEST(FrameLayers, TheMovingSpritesPlaceInTheBlitOrderGivesStackel) {
     EXPECT_EQ(order.stackel, c.stackel) << c.blits.size() << " blits";
     EXPECT_EQ(order.layers.size(), c.blits.size() - (c.sprite ? 1 : 0));
   }
+}
+
+TEST(FrameWords, SayWhatTheFrameShows) {
+  struct Case {
+    std::vector<std::string> blits;
+    std::optional<std::size_t> sprite;
+    std::vector<std::string> texts;
+    std::string words;
+  };
+  const Case cases[] = {
+      {{"background.bmp", "ball3.bmp", "rocks.bmp", "sign.bmp", "babe0.bmp"},
+       1,
+       {"Stackel =  3"},
+       "The beach scene: the ball at Stackel 3, behind the rocks, the sign and the babe."},
+      {{"background.bmp", "rocks.bmp", "ball0.bmp", "sign.bmp", "babe12.bmp"},
+       2,
+       {},
+       "The beach scene: the ball at Stackel 2, behind the sign and the babe."},
+      {{"background.bmp", "rocks.bmp", "sign.bmp", "ball14.bmp", "babe21.bmp"},
+       3,
+       {},
+       "The beach scene: the ball at Stackel 1, behind the babe."},
+      {{"background.bmp", "rocks.bmp", "sign.bmp", "babe7.bmp", "ball1.bmp"},
+       4,
+       {},
+       "The beach scene: the ball at Stackel 0, in front of all."},
+      {{"background.bmp", "rocks.bmp", "sign.bmp", "babe7.bmp"},
+       std::nullopt,
+       {},
+       "The beach scene without the ball: Stackel is outside 0 to 3."},
+      // A title screen is read out whole; a text's own mark and its trailing spaces are kept
+      // out of the sentence's end.
+      {{"splash.bmp"},
+       std::nullopt,
+       {"Now Loading", "At Our Bikini Beach.", "Samples ", "It ;]", ""},
+       "A title screen: Now Loading. At Our Bikini Beach. Samples. It ;]"},
+      {{}, std::nullopt, {}, "A black screen."},
+  };
+  for (const Case& c : cases) {
+    FrameRecord record = FrameOf(c.blits, c.sprite);
+    for (const std::string& text : c.texts) {
+      DrawCall call;
+      call.kind = DrawCall::Kind::Text;
+      call.text = text;
+      record.calls.push_back(call);
+    }
+    EXPECT_EQ(views::DescribeFrame(record), c.words);
+    EXPECT_EQ(views::ShowsTitleScreen(record), c.blits.size() <= 1) << c.words;
+  }
+}
+
+TEST(FrameWords, CaptionEachSoundWithThePanOfTheBounces) {
+  struct Case {
+    std::string buffer;
+    std::int32_t pan;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {"sound0.wav", 0, "music"},
+      {"sound1.wav", -2500, "bounce, left"},
+      {"sound4.wav", 2500, "bounce, right"},
+      {"sound2.wav", 0, "bounce, centre"},
+      {"sound5.wav", 2500, "catch"},
+      {"sound6.wav", 0, "whoop"},
+      {"sound7.wav", 0, ""},
+      {"splash.bmp", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(views::SoundCaption(c.buffer, c.pan), c.caption) << c.buffer;
+}
+
+// A sound buffer tells the backend when it starts, with the pan it was last given; asked to
+// play while it plays, it does not start again.
+TEST(SoundStarts, AreToldToTheBackendOnceAStartWithTheirPan) {
+  struct Heard : HeadlessBackend {
+    using HeadlessBackend::HeadlessBackend;
+    std::vector<std::pair<std::string, std::int32_t>> starts;
+    void SoundStarted(const std::string& buffer, std::int32_t pan) override {
+      starts.emplace_back(buffer, pan);
+    }
+  };
+  Options options;
+  options.headless = true;
+  Heard backend(options);
+  Runtime runtime(backend, options);
+  PcmSound tone;
+  tone.sampleRate = 22050;
+  tone.channels = 1;
+  tone.samples.assign(2205, 100);
+  DirectSoundBuffer bounce(runtime, "sound1.wav", runtime.mixer().Add(tone));
+  bounce.SetPan(-2500);
+  bounce.Play(DSBPLAY_DEFAULT);
+  bounce.Play(DSBPLAY_DEFAULT);  // still playing
+  runtime.WithSound([](Mixer& mixer) {
+    std::vector<std::int16_t> block(2 * 8820);
+    mixer.Mix(block.data(), 8820);  // past its end
+  });
+  bounce.SetPan(2500);
+  bounce.Play(DSBPLAY_DEFAULT);
+  const std::vector<std::pair<std::string, std::int32_t>> expected = {{"sound1.wav", -2500},
+                                                                      {"sound1.wav", 2500}};
+  EXPECT_EQ(backend.starts, expected);
 }
 
 TEST(XRayInset, TakesThePlaceTheProgramGaveThatTheSpriteLeavesFree) {

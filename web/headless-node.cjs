@@ -352,11 +352,12 @@ function copyCapture(FS, inside, host) {
 
 // ---------------------------------------------------------------- the run
 
-// The pictures, sounds and fonts, from the site's pack into the module's files: checked
-// against its bounds (runner.js), its WebP and FLAC parts decoded by Debian's dwebp and flac.
-// Un-gzipping stops at the pack's limit, so that a gzip bomb takes no more memory than that.
-async function loadPack(module, site) {
-  const file = path.resolve(site, "assets.gz");
+// The pictures, sounds and fonts, from one of the site's packs into the module's files:
+// checked against its bounds (runner.js), its WebP and FLAC parts decoded by Debian's dwebp
+// and flac. Un-gzipping stops at the pack's limit, so that a gzip bomb takes no more memory
+// than that. Both packs are unpacked before the run: here nothing arrives late.
+async function loadPack(module, site, name) {
+  const file = path.resolve(site, name);
   let packed;
   try {
     const { size } = fs.statSync(file);
@@ -435,10 +436,12 @@ async function main() {
   } catch (error) {
     fail(1, `${path.join(site, "stackel.wasm.gz")}: not a program this runner can start: ${reason(error)}`);
   }
-  try {
-    await loadPack(module, site);
-  } catch (error) {
-    fail(1, `${path.join(site, "assets.gz")}: ${reason(error)}`);
+  for (const pack of ["assets.gz", "scene.gz"]) {
+    try {
+      await loadPack(module, site, pack);
+    } catch (error) {
+      fail(1, `${path.join(site, pack)}: ${reason(error)}`);
+    }
   }
   // A capture quotes the program's lines from the site's sources.gz (program_sources.h).
   if (captures.length > 0) {

@@ -153,7 +153,13 @@
     }
   }
   const compiled = compileProgram("stackel.wasm");
+  // What the title screen needs (its picture, the sounds, the fonts) comes first; the scene's
+  // pictures are fetched once the first title picture is shown (or when the program asks for
+  // one before that) and written into each run's files as they come: the program waits for a
+  // picture that is not there yet (Module.fileArrival).
   const unpacked = readPack("assets.gz");
+  let scenePack = null;
+  const fetchScene = () => (scenePack ??= readPack("scene.gz"));
 
   // --- The picture: 640 x 480 on black, as large as fits; crisp whole factors of device
   // pixels where they fill kWholeFactorFill of that, else that size, smoothed below 3.
@@ -218,7 +224,10 @@
     page.flips += 1;
     page.shownFlip = flip;
     const now = performance.now();
-    if (page.firstFrameMs === null) page.firstFrameMs = now;
+    if (page.firstFrameMs === null) {
+      page.firstFrameMs = now;
+      fetchScene();
+    }
     if (running) running.showStatus(flip, now);
   }
 
@@ -283,6 +292,13 @@
         WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program), fail);
         return {};
       },
+      // Resolves once the file is there; a scene pack that fails is said on the page, and the
+      // program's load then fails as for any missing file.
+      fileArrival: async (path) => {
+        if (module.FS.analyzePath(path).exists) return;
+        module.sceneWritten ??= fetchScene().then((files) => stackelWriteFiles(module.FS, files), fail);
+        await module.sceneWritten;
+      },
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       page: {
@@ -332,6 +348,7 @@
     else for (const name of module.FS.readdir("/out")) {
       if (name !== "." && name !== "..") page.files[`/out/${name}`] = module.FS.readFile(`/out/${name}`);
     }
+    if (page.state === "failed") return;
     setState("ended", `The demo has ended (status ${code}).`);
     if (!headless) ended.hidden = false;
   }
@@ -363,6 +380,7 @@
       }
     }
     if (audio) audio.resume();
+    if (!headless) loadRunParts().catch(() => {});  // asked for now; run() waits for it
     run().catch(fail);
   }
   cover.addEventListener("click", start);

@@ -1,7 +1,8 @@
-// The site's bytes: the pack (assets.gz) unpacked by the page's own decoders into the very
-// files the generator wrote, what the page transfers, the site's server, and damaged packs,
-// which must end the node runner with one line and status 1 and show a message in the page,
-// within a bound on memory however much the pack claims. Run by scripts/test-web.sh.
+// The site's bytes: the packs (assets.gz, what the title needs, and scene.gz) unpacked by the
+// page's own decoders into the very files the generator wrote, what the page transfers, the
+// site's server, and damaged packs, which must end the node runner with one line and status 1
+// and show a message in the page, within a bound on memory however much the pack claims. Run
+// by scripts/test-web.sh.
 "use strict";
 const assert = require("node:assert/strict");
 const crypto = require("crypto");
@@ -42,11 +43,12 @@ function generatedFiles() {
   return files;
 }
 
-test("the page unpacks every picture, sound and font to the generator's bytes", async () => {
+test("the page unpacks every picture, sound and font of its two packs to the generator's bytes", async () => {
   const server = await serveSite();
   const page = await browser.newPage();
   try {
-    await page.goto(server.url + "?args=" + encodeURIComponent("--headless --frames 1"));
+    // Past the title screen, so that the scene's pictures (scene.gz) are unpacked too.
+    await page.goto(server.url + "?args=" + encodeURIComponent("--headless --frames 1210"));
     await page.waitForFunction(() => window.stackelPage.state === "ended", null, { timeout: 30000 });
     const expected = generatedFiles();
     assert.ok(Object.keys(expected).length >= 40, "the generator's pictures, sounds and three fonts");
@@ -60,8 +62,9 @@ test("the page unpacks every picture, sound and font to the generator's bytes", 
       return out;
     }, Object.keys(expected));
     for (const [name, file] of Object.entries(expected)) assert.equal(unpacked[name], sha256(fs.readFileSync(file)), name);
-    // The pack holds those files and nothing else: no font the program never opens.
-    const packed = stackelParsePack(zlib.gunzipSync(fs.readFileSync(path.join(site, "assets.gz"))));
+    // The packs hold those files and nothing else: no font the program never opens.
+    const packed = ["assets.gz", "scene.gz"].flatMap((pack) =>
+      stackelParsePack(zlib.gunzipSync(fs.readFileSync(path.join(site, pack)))));
     assert.deepEqual(packed.flatMap((part) => part.files.map(([name]) => `/${name}`)).sort(), Object.keys(expected).sort());
   } finally {
     await page.close();

@@ -116,7 +116,7 @@ test("the site holds only the page's own files", () => {
                       "source-panel.js", "stackel.js", "stackel.wasm", "style.css"]
     .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
   assert.deepEqual(listing.sort(), [
-    "assets.gz", "sources.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",
+    "assets.gz", "scene.gz", "sources.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",
     "licences/fonts-liberation.txt",
   ].sort());
 });

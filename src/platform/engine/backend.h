@@ -51,6 +51,9 @@ class Backend {
   virtual void StartSound(Mixer& mixer) = 0;
   virtual void LockSound() = 0;
   virtual void UnlockSound() = 0;
+  // Told when a sound buffer starts playing (not when a playing one is asked again), with its
+  // pan in hundredths of a decibel: the page captions what is heard. Nothing by default.
+  virtual void SoundStarted(const std::string& /*buffer*/, std::int32_t /*panHundredthsDb*/) {}
 
   // The run ends: write what the backend still holds (recorded sound) and let go of devices.
   virtual void Finish() = 0;

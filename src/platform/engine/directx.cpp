@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/engine/file_arrival.h"
 #include "platform/formats/bmp.h"
 #include "platform/formats/wav.h"
 
@@ -290,6 +291,7 @@ std::shared_ptr<DirectDrawSurface7> DirectDraw7::CreateSurfaceFromFile(const std
     throw Failure("cannot load " + name + ": no surface of " + std::to_string(desc.dwWidth) + " x " +
                   std::to_string(desc.dwHeight));
   }
+  AwaitFile(path);
   Image picture = LoadBmpFile(path);
   if (sized && (picture.width != desc.dwWidth || picture.height != desc.dwHeight)) {
     picture = ScaleNearest(picture, desc.dwWidth, desc.dwHeight);
@@ -309,7 +311,12 @@ DirectSoundBuffer::~DirectSoundBuffer() {
 
 void DirectSoundBuffer::Play(std::int32_t flags) {
   rt_.trace().Add("Play").Str("buffer", name_).Int("flags", flags);
-  rt_.WithSound([&](Mixer& m) { m.Play(voice_, (flags & DSBPLAY_LOOPING) != 0); });
+  bool starts = false;
+  rt_.WithSound([&](Mixer& m) {
+    starts = !m.IsPlaying(voice_);
+    m.Play(voice_, (flags & DSBPLAY_LOOPING) != 0);
+  });
+  if (starts) rt_.backend().SoundStarted(name_, pan_);
 }
 
 void DirectSoundBuffer::SetVolume(std::int32_t hundredthsDb) {
@@ -323,6 +330,7 @@ void DirectSoundBuffer::SetPan(std::int32_t hundredthsDb) {
   rt_.trace().Add("SetPan").Str("buffer", name_).Int("pan", hundredthsDb);
   if (hundredthsDb < -10000 || hundredthsDb > 10000)
     throw Failure("SetPan: " + std::to_string(hundredthsDb) + " is out of range");
+  pan_ = hundredthsDb;
   rt_.WithSound([&](Mixer& m) { m.SetPan(voice_, hundredthsDb); });
 }
 

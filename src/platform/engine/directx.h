@@ -239,6 +239,7 @@ class DirectSoundBuffer {
   Runtime& rt_;
   std::string name_;
   int voice_;
+  std::int32_t pan_ = 0;  // as last set, for the backend's word of a start
 };
 
 class DirectSound {

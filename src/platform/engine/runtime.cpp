@@ -80,17 +80,18 @@ void Runtime::DoEvents() {
 namespace {
 
 // Why a folder does not hold the program's pictures and sounds, in the loaders' words, or
-// nothing when it does: the backdrop, which every run loads, is a plain file there.
+// nothing when it does: the title screen's picture, the first that every run loads, is a plain
+// file there (the scene's pictures may arrive later, file_arrival.h).
 std::string WhyNoProgramFiles(const std::string& dir) {
   using Kind = os::FileInfo::Kind;
   std::optional<os::FileInfo> info = os::InfoAt(dir);
   if (!info) return errno == ENOENT ? "no such folder" : std::strerror(errno);
   if (info->kind != Kind::Directory) return "not a folder";
-  const std::string backdrop = "background.bmp";
-  info = os::InfoAt(dir + "/" + backdrop);
-  if (!info) return backdrop + ": " + std::strerror(errno);
-  if (info->kind == Kind::Directory) return backdrop + ": it is a directory, not a file";
-  if (info->kind != Kind::Plain) return backdrop + ": it is not a plain file (a device, FIFO or socket)";
+  const std::string title = "splash.bmp";
+  info = os::InfoAt(dir + "/" + title);
+  if (!info) return title + ": " + std::strerror(errno);
+  if (info->kind == Kind::Directory) return title + ": it is a directory, not a file";
+  if (info->kind != Kind::Plain) return title + ": it is not a plain file (a device, FIFO or socket)";
   return "";
 }
 

@@ -42,6 +42,7 @@ class FrameViews {
   bool Stepping() const { return step_.On(); }
   // The call the step view shows, from 0, of a frame of `count` calls.
   std::size_t StepShown(std::size_t count) const { return step_.Shown(count); }
+  bool HelpShown() const { return help_; }
   bool Paused() const { return paused_; }
   bool Slow() const { return slow_; }
   // Slow motion runs at a quarter speed: each flip stays this many refreshes on the screen.

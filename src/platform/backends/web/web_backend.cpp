@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backends/web/canvas_picture.h"
 #include "platform/engine/frame_capture.h"
 #include "platform/sound/mixer.h"
+#include "platform/views/frame_words.h"
 #include "platform/views/presentation.h"
 
 namespace stackel {
@@ -49,6 +51,16 @@ EM_JS(int, PageNextInput, (int* code, int* x, int* y), {
 EM_JS(void, PageShowCalls, (const char* json), {
   if (Module.page.showCalls) Module.page.showCalls(UTF8ToString(json));
 });
+EM_JS(void, PageViews, (const char* view, int help, int paused, int slow, int stepping, const char* screen,
+                       const char* description), {
+  if (Module.page.views) {
+    Module.page.views({ view: UTF8ToString(view), help: !!help, paused: !!paused, slow: !!slow, stepping: !!stepping,
+                        screen: UTF8ToString(screen), description: UTF8ToString(description) });
+  }
+});
+EM_JS(void, PageSoundStarted, (const char* caption, int pan), {
+  if (Module.page.soundStarted) Module.page.soundStarted(UTF8ToString(caption), pan);
+});
 EM_JS(void, PageStartSound, (int rate), {
   Module.page.startSound(rate);
 });
@@ -74,6 +86,10 @@ class WebBackend : public views::Presentation {
     mixer_ = &mixer;
     soundOwner = this;
     PageStartSound(Mixer::kRate);
+  }
+  void SoundStarted(const std::string& buffer, std::int32_t panHundredthsDb) override {
+    const std::string caption = views::SoundCaption(buffer, panHundredthsDb);
+    if (!caption.empty()) PageSoundStarted(caption.c_str(), panHundredthsDb);
   }
   void LockSound() override {}
   void UnlockSound() override {}
@@ -108,6 +124,7 @@ class WebBackend : public views::Presentation {
   // and the one shown. Told nothing while neither is on.
   void Composed(const views::FrameViews& views, const Image& frame, int flipNumber,
                 const FrameRecord& record) override {
+    TellViews(views, record);
     const bool stepping = views.Stepping();
     if (!stepping && views.view() != views::View::XRay) {
       if (callsShown_) PageShowCalls("null");
@@ -121,6 +138,30 @@ class WebBackend : public views::Presentation {
     json += CallsJson(flipNumber, frame, record);
     json += '}';
     PageShowCalls(json.c_str());
+  }
+
+  // What the page says of the picture and shows on its controls: the views' state, which
+  // screen is on (the scene, or a title screen: the one after the scene is the goodbye) and
+  // the frame in words; told when any of it changes.
+  struct Told {
+    views::View view = views::View::None;
+    bool help = false, paused = false, slow = false, stepping = false;
+    std::string screen, description;
+    bool operator==(const Told&) const = default;
+  };
+  void TellViews(const views::FrameViews& views, const FrameRecord& record) {
+    Told now{views.view(), views.HelpShown(), views.Paused(), views.Slow(), views.Stepping(), {}, {}};
+    const bool title = views::ShowsTitleScreen(record);
+    sceneShown_ = sceneShown_ || !title;
+    now.screen = !title ? "scene" : sceneShown_ ? "goodbye" : "title";
+    now.description = views::DescribeFrame(record);
+    if (told_ && *told_ == now) return;
+    told_ = now;
+    const char* view = now.view == views::View::XRay       ? "xray"
+                       : now.view == views::View::Exploded ? "exploded"
+                                                           : "none";
+    PageViews(view, now.help, now.paused, now.slow, now.stepping, now.screen.c_str(),
+              now.description.c_str());
   }
 
   // Hands control to the browser until its next refresh; the canvas keeps its picture.
@@ -145,6 +186,8 @@ class WebBackend : public views::Presentation {
 
   CanvasPicture canvas_;
   bool callsShown_ = false;
+  bool sceneShown_ = false;
+  std::optional<Told> told_;
   Mixer* mixer_ = nullptr;
   std::vector<std::int16_t> block_;
 };

@@ -1,0 +1,89 @@
+// The title first: before the first title picture the page fetches only what the title needs
+// (the page, the WebAssembly, assets.gz with the title's picture, the sounds and the fonts);
+// scene.gz, the scene's pictures, is asked for once that picture is shown, and a run whose
+// scene pack comes late waits for it and still gives the native trace.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { test, before, after } = require("node:test");
+const { serveSite, launch, runNative } = require("./site.cjs");
+
+let server;
+let browser;
+let scratch;
+before(async () => {
+  server = await serveSite();
+  browser = await launch();
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-title-"));
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// Holds scene.gz back for `holdMs` after it is asked for; resolves `asked` with the time.
+async function holdScene(page, holdMs) {
+  const asked = {};
+  await page.route("**/scene.gz", async (route) => {
+    asked.at = Date.now();
+    await new Promise((resolve) => setTimeout(resolve, holdMs));
+    await route.continue();
+  });
+  return asked;
+}
+
+test("a scene pack held back makes the program wait, and the page's headless trace is the native one", async () => {
+  const script = ["--seed", "11", "--frames", "1500", "--click", "1300:235,334", "--key", "1400:120"];
+  const nativeTrace = path.join(scratch, "native.jsonl");
+  runNative(["--headless", ...script, "--trace", nativeTrace]);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(String(error)));
+  try {
+    const asked = await holdScene(page, 1500);
+    const query = "?args=" + encodeURIComponent(["--headless", ...script, "--trace", "/out/trace.jsonl"].join(" "));
+    await page.goto(server.url + query);
+    await page.waitForFunction(() => window.stackelPage.state === "ended", null, { timeout: 60000 });
+    assert.ok(asked.at, "the page asked for the scene's pictures");
+    const trace = await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]));
+    assert.ok(Buffer.from(trace).equals(fs.readFileSync(nativeTrace)), "the page's trace differs from the native one");
+    assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("the title screen shows before the scene's pictures are asked for, within 430 kB", async (t) => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const requests = [];
+  page.on("request", (request) => requests.push({ request, at: Date.now() }));
+  try {
+    const asked = await holdScene(page, 3000);
+    await page.goto(server.url, { waitUntil: "commit" });
+    await page.waitForFunction(() => !document.getElementById("cover").disabled);
+    await page.click("#cover");
+    await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null, null, { timeout: 20000 });
+    const firstFrameAt = await page.evaluate(() => performance.timeOrigin + window.stackelPage.firstFrameMs);
+    const before = requests.filter((r) => r.at <= firstFrameAt);
+    let bytes = 0;
+    for (const { request } of before) {
+      const response = await request.response();
+      bytes += Number((await response?.allHeaders())?.["content-length"] || 0);
+    }
+    const names = before.map((r) => new URL(r.request.url()).pathname.slice(1) || "index.html");
+    t.diagnostic(`before the first title picture: ${bytes} bytes: ${names.join(", ")}`);
+    assert.ok(!names.includes("scene.gz"), "scene.gz is asked for after the first title picture");
+    assert.ok(bytes <= 430 * 1000, `${bytes} bytes before the first title picture`);
+    // It is asked for at once after it, and the scene comes while the title shows.
+    await page.waitForFunction(() => window.stackelPage.flips > 30);
+    assert.ok(asked.at, "scene.gz is asked for while the title shows");
+  } finally {
+    await context.close();
+  }
+});
