@@ -45,6 +45,14 @@ node web/pack.cjs "$site/scene.gz" "${entries[@]}"
 # engine builds in for its captures: src/platform/engine/embed_sources.cmake).
 mapfile -t sources < <(grep -lE '(Blt|BltColorFill|DrawText)\(' src/core/* src/scene/* src/render/*)
 node web/sources-pack.cjs "$site/sources.gz" "${sources[@]}"
+# The guide to one frame, a page of its own that the help panel links to, made from its
+# Markdown by Debian's cmark-gfm (raw HTML in the Markdown is left out), with its pictures.
+guide=build-web/guide.html
+cmark-gfm --extension table docs/how-a-frame-is-made.md >"$guide"
+sed -e "/<!-- the guide -->/{r $guide" -e 'd}' web/guide.html >"$site/how-a-frame-is-made.html"
+cp web/guide.css "$site/"
+mkdir -p "$site/how-a-frame-is-made"
+cp docs/how-a-frame-is-made/*.png docs/how-a-frame-is-made/*.json "$site/how-a-frame-is-made/"
 mkdir -p "$site/licences"
 cp /usr/share/doc/fonts-liberation/copyright "$site/licences/fonts-liberation.txt"
 cp /usr/share/common-licenses/GPL-2 "$site/licences/GPL-2.txt"

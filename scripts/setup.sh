@@ -6,7 +6,7 @@
 #   package - that, plus dpkg-dev, which the Debian package's cpack -G DEB needs
 #   web  - that, plus what the web version needs (emscripten, stb_truetype, node, chromium;
 #          fonttools, webp, flac and brotli make the page's font subsets, pictures, sounds and
-#          precompressed files)
+#          precompressed files; cmark-gfm the guide's page)
 #   docs - that, plus ImageMagick for the README's pictures (scripts/make-docs-pictures.sh)
 #   windows - that, plus what the Windows build and its tests need (the mingw-w64 cross
 #          compiler and its zlib, stb_truetype, fonttools for the font subsets, GoogleTest's
@@ -24,7 +24,7 @@ profile="${1:-run}"
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libcairo2-dev libfontconfig-dev
           libpng-dev zlib1g-dev libpixman-1-dev libwebp-dev libgtest-dev fonts-dejavu-core fonts-liberation)
 if [[ "$profile" == web || "$profile" == test ]]; then
-  packages+=(emscripten node-acorn libstb-dev nodejs chromium fonttools webp flac brotli)
+  packages+=(emscripten node-acorn libstb-dev nodejs chromium fonttools webp flac brotli cmark-gfm)
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "$profile" == windows || "$profile" == test ]]; then

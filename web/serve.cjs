@@ -11,6 +11,7 @@ const path = require("path");
 const kTypes = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8",
   ".svg": "image/svg+xml", ".txt": "text/plain; charset=utf-8", ".wasm": "application/wasm", ".gz": "application/gzip",
+  ".png": "image/png", ".json": "application/json; charset=utf-8",
 };
 // The encodings a file may have beside it, best first.
 const kEncodings = [["br", ".br"], ["gzip", ".gz"]];

@@ -80,22 +80,31 @@ requestAnimationFrame(() => {
 });
 </script>`;
 
-// One visitor's load of the site, the cover clicked as soon as it is offered, optionally over a
-// network of the given megabits a second (Chromium's throttling, 20 ms of latency): what
-// each file sent and the times from navigation.
-async function siteLoad(server, browser, megabits) {
+// The networks the load is measured over: the loopback address as it is, and Chromium's
+// DevTools throttling of every request (latency, then the throughput).
+const kNetworks = [
+  { name: "localhost" },
+  { name: "20 Mbit/s, 20 ms", megabits: 20, latency: 20 },
+  { name: "1.6 Mbit/s, 150 ms", megabits: 1.6, latency: 150 },
+];
+
+// One visitor's load of the site over a network, the cover clicked as soon as it is offered:
+// the times from navigation to the cover and to the first title picture, the bytes of the
+// requests made before that picture, and of every request until the scene's pictures have
+// come (the whole session through the scene: nothing more is asked for after them).
+async function siteLoad(server, browser, network) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  if (megabits) {
+  if (network.megabits) {
     const cdp = await context.newCDPSession(page);
-    await cdp.send("Network.emulateNetworkConditions",
-                   { offline: false, latency: 20, downloadThroughput: (megabits * 1e6) / 8, uploadThroughput: 1e6 });
+    const throughput = (network.megabits * 1e6) / 8;
+    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: network.latency,
+      downloadThroughput: throughput, uploadThroughput: Math.min(throughput, 750e3 / 8) });
   }
-  const sent = {};
-  page.on("response", (response) => {
-    const name = new URL(response.url()).pathname.slice(1) || "index.html";
-    sent[name] = Number(response.headers()["content-length"] || 0);
-  });
+  const requests = [];
+  page.on("request", (request) => requests.push({ request, at: Date.now() }));
+  const sceneCame = page.waitForEvent("requestfinished", {
+    predicate: (request) => request.url().endsWith("/scene.gz"), timeout: 120000 });
   // Not waiting for the load event, which the preloads hold back: the cover may be offered first.
   await page.goto(server.url, { waitUntil: "commit" });
   await page.waitForFunction(() => !document.getElementById("cover")?.disabled, null, { timeout: 60000 });
@@ -103,18 +112,25 @@ async function siteLoad(server, browser, megabits) {
   await page.click("#cover");
   await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null, null, { timeout: 60000 });
   const firstFrameMs = await page.evaluate(() => window.stackelPage.firstFrameMs);
+  const firstFrameAt = await page.evaluate(() => performance.timeOrigin + window.stackelPage.firstFrameMs);
+  await sceneCame;
+  const sent = {};
+  let before = 0;
+  for (const { request, at } of requests) {
+    const response = await request.response();
+    const bytes = Number((await response?.allHeaders())?.["content-length"] || 0);
+    const name = new URL(request.url()).pathname.slice(1) || "index.html";
+    sent[name] = (sent[name] || 0) + bytes;
+    if (at <= firstFrameAt) before += bytes;
+  }
   await context.close();
-  return { sent, offeredMs, firstFrameMs };
+  const total = Object.values(sent).reduce((sum, n) => sum + n, 0);
+  return { sent, before, total, offeredMs, firstFrameMs };
 }
 
-// Transfer by part and the first frame: five visitors' loads of the site and five of the bare
-// canvas page, in the same run, and five of the site over a 20 Mbit/s network; the times from
-// navigation, medians of five.
+// The page-load table: over each network five visitors' loads of the site (medians of five),
+// beside five loads of the bare canvas page on the loopback address, in the same run.
 async function loadFigures(server, browser) {
-  const loads = [];
-  for (let i = 0; i < 5; ++i) loads.push(await siteLoad(server, browser));
-  const slow = [];
-  for (let i = 0; i < 5; ++i) slow.push(await siteLoad(server, browser, 20));
   const bare = [];
   for (let i = 0; i < 5; ++i) {
     const context = await browser.newContext();
@@ -125,19 +141,20 @@ async function loadFigures(server, browser) {
     bare.push(await page.evaluate(() => window.firstFrameMs));
     await context.close();
   }
-  const { sent } = loads[0];
-  const total = Object.values(sent).reduce((sum, n) => sum + n, 0);
-  const packs = ["assets.gz", "stackel.wasm", "stackel.wasm.gz"];
-  const pageFiles = Object.entries(sent).filter(([name]) => !packs.includes(name)).reduce((sum, [, n]) => sum + n, 0);
-  console.log(`transfer: ${total} bytes: the page's files ${pageFiles}, ` +
-              Object.entries(sent).filter(([name]) => packs.includes(name)).map(([name, n]) => `${name} ${n}`).join(", "));
+  console.log("page load, the cover clicked at once (medians of 5):");
+  console.log("  network               before the first title picture   first title picture   cover offered   whole session");
+  let sent = null;
+  for (const network of kNetworks) {
+    const loads = [];
+    for (let i = 0; i < 5; ++i) loads.push(await siteLoad(server, browser, network));
+    sent ??= loads[0].sent;
+    const ms = (key) => `${median(loads.map((l) => l[key])).toFixed(0)} ms`;
+    const kB = (key) => `${median(loads.map((l) => l[key]))} bytes`;
+    console.log(`  ${network.name.padEnd(20)}  ${kB("before").padEnd(31)}  ${ms("firstFrameMs").padEnd(20)}  ` +
+                `${ms("offeredMs").padEnd(14)}  ${kB("total")}`);
+  }
   console.log(`  by file: ${Object.entries(sent).map(([name, n]) => `${name} ${n}`).join(", ")}`);
-  console.log(`navigation to the cover offered: ${median(loads.map((l) => l.offeredMs)).toFixed(0)} ms; ` +
-              `to the first title-screen frame with the cover clicked at once: ` +
-              `${median(loads.map((l) => l.firstFrameMs)).toFixed(0)} ms; the bare canvas page's first frame: ` +
-              `${median(bare).toFixed(0)} ms (medians of 5)`);
-  console.log(`over 20 Mbit/s: the cover offered ${median(slow.map((l) => l.offeredMs)).toFixed(0)} ms, ` +
-              `the first title-screen frame ${median(slow.map((l) => l.firstFrameMs)).toFixed(0)} ms (medians of 5)`);
+  console.log(`  the bare canvas page's first frame on localhost: ${median(bare).toFixed(0)} ms (median of 5)`);
 }
 
 // The CPU share of every process below this one while a page runs, over a window of time.

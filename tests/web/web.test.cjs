@@ -112,12 +112,15 @@ test("the site holds only the page's own files", () => {
   };
   walk(site, "");
   // The page's files and the WebAssembly each beside its .br and .gz, for the server.
-  const compressed = ["icon.svg", "index.html", "page-run.js", "page.js", "runner.js", "sound-worklet.js", "source-panel.css",
-                      "source-panel.js", "stackel.js", "stackel.wasm", "style.css"]
+  const compressed = ["guide.css", "how-a-frame-is-made.html", "icon.svg", "index.html", "page-run.js", "page.js", "runner.js",
+                      "sound-worklet.js", "source-panel.css", "source-panel.js", "stackel.js", "stackel.wasm", "style.css"]
     .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
+  // The guide's page carries the pictures and listings of docs/how-a-frame-is-made/.
+  const guide = fs.readdirSync(path.join(site, "../../docs/how-a-frame-is-made")).map((name) => `how-a-frame-is-made/${name}`);
+  assert.ok(guide.length >= 10, "the guide's pictures");
   assert.deepEqual(listing.sort(), [
-    "assets.gz", "scene.gz", "sources.gz", ...compressed, "licences/GPL-2.txt", "licences/README.txt", "licences/fonts-dejavu-core.txt",
-    "licences/fonts-liberation.txt",
+    "assets.gz", "scene.gz", "sources.gz", ...compressed, ...guide, "licences/GPL-2.txt", "licences/README.txt",
+    "licences/fonts-dejavu-core.txt", "licences/fonts-liberation.txt",
   ].sort());
 });
 
