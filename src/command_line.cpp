@@ -44,6 +44,30 @@ struct CommandLineOption {
   void (*read)(Options& o, const std::string& option, const std::string& value);
 };
 
+// The frame's size, which the pixels of --pixel lie in.
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+
+// "off:K", "nokey:K" or "move:K:J", K and J from 1.
+FrameEdit ParseEdit(const std::string& text, const std::string& option) {
+  const std::string form = option + " takes F:off:K, F:nokey:K or F:move:K:J, not '";
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) throw UsageError(form + text + "'");
+  const std::string kind = text.substr(0, colon), rest = text.substr(colon + 1);
+  const long long most = std::numeric_limits<int>::max();
+  FrameEdit edit;
+  if (kind == "off" || kind == "nokey") {
+    edit.kind = kind == "off" ? FrameEdit::Kind::Off : FrameEdit::Kind::NoKey;
+    edit.call = static_cast<std::size_t>(ParseInteger(rest, option, 1, most));
+    return edit;
+  }
+  const auto second = rest.find(':');
+  if (kind != "move" || second == std::string::npos) throw UsageError(form + text + "'");
+  edit.kind = FrameEdit::Kind::Move;
+  edit.call = static_cast<std::size_t>(ParseInteger(rest.substr(0, second), option, 1, most));
+  edit.to = static_cast<std::size_t>(ParseInteger(rest.substr(second + 1), option, 1, most));
+  return edit;
+}
+
 std::string NonEmpty(const std::string& value, const std::string& message) {
   if (value.empty()) throw UsageError(message);
   return value;
@@ -129,6 +153,27 @@ const CommandLineOption kOptions[] = {
        if (o.capture) throw UsageError("--capture is given once");
        o.capture = ScheduledCapture{flip, NonEmpty(dir, "--capture needs a folder name after F:")};
      }},
+    {"--edit", "", "F:EDIT",
+     "headless: with --capture of flip F, draw its frame edited:\noff:K leaves call K out, nokey:K draws it "
+     "without its\ncolour key, move:K:J draws it as the J-th (repeatable,\nin order; K as calls.json numbers "
+     "it); also DIR/edited.png",
+     true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       auto [flip, rest] = ParseFlipPrefixed(value, option, "F:EDIT");
+       o.edits.push_back({flip, ParseEdit(rest, option)});
+     }},
+    {"--pixel", "", "F:X,Y",
+     "headless: with --capture of flip F, write the history of\npixel (X, Y) through its calls to "
+     "DIR/pixel-X-Y.json\n(repeatable)",
+     true,
+     [](Options& o, const std::string& option, const std::string& value) {
+       auto [flip, rest] = ParseFlipPrefixed(value, option, "F:X,Y");
+       auto comma = rest.find(',');
+       if (comma == std::string::npos) throw UsageError("--pixel takes F:X,Y, not '" + value + "'");
+       const int x = static_cast<int>(ParseInteger(rest.substr(0, comma), option, 0, kScreenWidth - 1));
+       const int y = static_cast<int>(ParseInteger(rest.substr(comma + 1), option, 0, kScreenHeight - 1));
+       o.pixels.push_back({flip, x, y});
+     }},
     {"--audio-out", "", "FILE", "headless: write the mixed sound as a 16-bit stereo WAV", true,
      [](Options& o, const std::string&, const std::string& value) {
        o.audioOut = NonEmpty(value, "--audio-out needs a file name");
@@ -183,7 +228,14 @@ void RefuseSharedOutputFiles(const Options& o) {
   if (!o.audioOut.empty()) outputs.push_back({"--audio-out", o.audioOut, true});
   for (const ScheduledScreenshot& shot : o.screenshots) outputs.push_back({"--screenshot", shot.path, true});
   if (o.recording) outputs.push_back({"--record", o.recording->path, true});
-  if (o.capture) outputs.push_back({"--capture", o.capture->dir, false});
+  if (o.capture) {
+    outputs.push_back({"--capture", o.capture->dir, false});
+    // The files of the capture that other outputs may name too.
+    if (!o.edits.empty()) outputs.push_back({"--edit", o.capture->dir + "/edited.png", true});
+    for (const ScheduledPixel& pixel : o.pixels) {
+      outputs.push_back({"--pixel", o.capture->dir + "/" + PixelFileName(pixel.x, pixel.y), false});
+    }
+  }
   std::vector<std::pair<std::string, std::size_t>> names;  // a name and the output holding it
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     std::string name = LexicalName(outputs[i].path);
@@ -238,6 +290,19 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (o.capture && o.frames && o.capture->flip > *o.frames) {
     throw UsageError("--capture of flip " + std::to_string(o.capture->flip) + " comes after the last flip, " +
                      std::to_string(*o.frames) + " (--frames)");
+  }
+  // An edit or a pixel is of the captured frame.
+  for (const ScheduledEdit& edit : o.edits) {
+    if (!o.capture || o.capture->flip != edit.flip) {
+      throw UsageError("--edit " + std::to_string(edit.flip) + ":" + EditText(edit.edit) +
+                       " needs a --capture of flip " + std::to_string(edit.flip));
+    }
+  }
+  for (const ScheduledPixel& pixel : o.pixels) {
+    if (!o.capture || o.capture->flip != pixel.flip) {
+      throw UsageError("--pixel " + std::to_string(pixel.flip) + ":" + std::to_string(pixel.x) + "," +
+                       std::to_string(pixel.y) + " needs a --capture of flip " + std::to_string(pixel.flip));
+    }
   }
   RefuseSharedOutputFiles(o);
   if (!o.headless) {

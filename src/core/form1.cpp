@@ -78,8 +78,10 @@ void Form1::OnFailure(const Failure& failure) {
   rt_.trace().Add("Failure").Str("message", failure.what());
   // The first failure is what the user is told about; a failure during the shutdown that
   // follows it is a consequence.
-  if (exitCode_ == 0) ReportFailure(failure.what());
-  exitCode_ = 1;
+  if (exitCode_ != 0) return;
+  ReportFailure(failure.what());
+  // A run asked for what its frames cannot give ends as a wrong command line does.
+  exitCode_ = dynamic_cast<const UsageFailure*>(&failure) != nullptr ? 2 : 1;
 }
 
 }  // namespace stackel

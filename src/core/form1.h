@@ -169,7 +169,7 @@ class Form1 : public WindowEvents {
   std::string AssetPath(const std::string& piece, std::int64_t index, const std::string& ending) const;
 
   Runtime& rt_;
-  int exitCode_ = 0;  // 1 once a guard has caught a failure
+  int exitCode_ = 0;  // 1 once a guard has caught a failure, 2 for a UsageFailure
 };
 
 }  // namespace stackel

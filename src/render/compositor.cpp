@@ -108,8 +108,8 @@ const HudText kCreditText{{render::kCreditFont, render::kBlack}, 100, 40};
 const HudText kStatusText{{kStatusFont, render::kCyan}, 13, 465};
 const HudText kIndicatorText{{kIndicatorFont, render::kWhite}, 500, 435};
 
-void Draw(Form1& form, const HudText& hud, std::string_view text) {
-  render::DrawScreenText(form, hud.look, hud.x, hud.y, text);
+void Draw(Form1& form, const HudText& hud, std::string_view text, CallSite from = CallSite::Here()) {
+  render::DrawScreenText(form, hud.look, hud.x, hud.y, text, from);
 }
 
 }  // namespace
@@ -127,8 +127,10 @@ void Form1::RenderScene() {
 
     // The layers from back to front; the ball goes in behind the layer Stackel names, and a
     // Stackel outside 0..3 leaves it out. The statuses of the blits are not examined.
-    auto blitBall = [&] {
-      BackBuffer->Blt(ball.destination, BallSurfaces(aFrame), ball.source, render::kKeyedBlit);
+    // The frame's record names the `if (Stackel == ...)` line beside the blit.
+    auto blitBall = [&](CallSite from = CallSite::Here()) {
+      BackBuffer->Blt(ball.destination, BallSurfaces(aFrame), ball.source, render::kKeyedBlit,
+                      CallSite::Here().From(from));
     };
     BackBuffer->Blt(backdropDestination, BackdropSurface, backdropSource, render::kKeyedBlit);
     if (Stackel == 3) blitBall();

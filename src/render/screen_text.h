@@ -51,15 +51,16 @@ struct TextLook {
   std::optional<std::int64_t> color;
 };
 
-// Draws text at (x, y) on the back buffer, first applying what the look asks for.
+// Draws text at (x, y) on the back buffer, first applying what the look asks for. The frame's
+// record names the caller's line beside this helper's.
 inline void DrawScreenText(Form1& form, const TextLook& look, std::int32_t x, std::int32_t y,
-                           std::string_view text) {
+                           std::string_view text, CallSite from = CallSite::Here()) {
   if (look.fontSet != nullptr) {
     look.fontSet(form.Font());
     form.BackBuffer->SetFont(form.Font());
   }
   if (look.color) form.BackBuffer->SetForeColor(*look.color);
-  form.BackBuffer->DrawText(x, y, std::string(text), false);
+  form.BackBuffer->DrawText(x, y, std::string(text), false, CallSite::Here().From(from));
 }
 
 }  // namespace stackel::render

@@ -16,6 +16,13 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A failure of what the run was asked to do, found only once the run meets it (a capture's
+// edit of a call the frame does not have): told as a failure, ended with the usage status, 2.
+class UsageFailure : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // What an exception of the library says as the message of a failure: running out of memory
 // is told as such, anything else by its own text.
 inline std::string FailureText(const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/engine/directx.h"
+#include "platform/engine/program_sources.h"
 
 namespace stackel {
 
@@ -33,6 +34,12 @@ std::string ColourText(Pixel colour) {
 
 std::string SiteText(const CallSite& site) {
   return std::string(site.file) + ":" + std::to_string(site.line);
+}
+
+std::string_view SourceLineText(std::string_view file, unsigned line) {
+  std::string_view code = ProgramSourceLine(file, line);
+  while (!code.empty() && (code.front() == ' ' || code.front() == '\t')) code.remove_prefix(1);
+  return code;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/frame_record.h"
 
@@ -16,6 +17,8 @@ const char* CallName(DrawCall::Kind kind);
 std::string CallWritten(const FrameRecord& record, std::size_t index);
 // "file:line".
 std::string SiteText(const CallSite& site);
+// The text of line `line` of the program's file, without its indent; empty when unknown.
+std::string_view SourceLineText(std::string_view file, unsigned line);
 // "(left, top)-(right, bottom)".
 std::string RectText(const PixelRect& rect);
 // A colour as #RRGGBB.

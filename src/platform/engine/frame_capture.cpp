@@ -12,7 +12,6 @@
 #include "platform/engine/call_text.h"
 #include "platform/engine/checked_values.h"
 #include "platform/engine/frame_replay.h"
-#include "platform/engine/program_sources.h"
 #include "platform/formats/png_writer.h"
 
 namespace stackel {
@@ -97,11 +96,11 @@ std::string PictureName(std::size_t number, std::size_t count) {
   return name + ".png";
 }
 
-void CallJson(std::string& out, const FrameRecord& record, std::size_t index) {
+void CallJson(std::string& out, const FrameRecord& record, std::size_t index, std::size_t place) {
   const DrawCall& call = record.calls[index];
   JsonObject json(out);
   json.Int("n", static_cast<std::int64_t>(index + 1))
-      .Str("picture", PictureName(index + 1, record.calls.size()))
+      .Str("picture", PictureName(place + 1, record.calls.size()))
       .Str("call", CallName(call.kind))
       .Str("surface", "BackBuffer");
   switch (call.kind) {
@@ -134,10 +133,16 @@ void CallJson(std::string& out, const FrameRecord& record, std::size_t index) {
       break;
     }
   }
-  std::string_view code = ProgramSourceLine(call.site.file, call.site.line);
-  while (!code.empty() && (code.front() == ' ' || code.front() == '\t')) code.remove_prefix(1);
   json.Str("written", CallWritten(record, index)).Str("file", call.site.file).Int("line", call.site.line);
-  json.Str("code", code);
+  json.Str("code", SourceLineText(call.site.file, call.site.line));
+  if (!call.site.HasFrom()) {
+    json.Raw("from", "null");
+    return;
+  }
+  json.Key("from");
+  JsonObject from(out);
+  from.Str("file", call.site.fromFile).Int("line", call.site.fromLine);
+  from.Str("text", SourceLineText(call.site.fromFile, call.site.fromLine));
 }
 
 // The files a capture has written so far, removed again unless it finishes.
@@ -211,31 +216,55 @@ void OutlineCall(Image& picture, const FrameRecord& record, std::size_t index, c
   }
 }
 
-std::string CallsJson(int flip, const Image& frame, const FrameRecord& record) {
+std::string CallsJson(int flip, const Image& frame, const FrameRecord& record,
+                      const std::vector<FrameEdit>& edits) {
   std::string json = "{\"flip\": " + std::to_string(flip) + ", \"width\": " + std::to_string(frame.width) +
-                     ", \"height\": " + std::to_string(frame.height) + ", \"calls\": [\n";
+                     ", \"height\": " + std::to_string(frame.height);
+  std::vector<std::size_t> places(record.calls.size());
+  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+  if (!edits.empty()) {
+    const EditedFrame edited = ApplyEdits(record, edits);
+    for (std::size_t place = 0; place < edited.recorded.size(); ++place)
+      places[edited.recorded[place]] = place;
+    json += ", \"edits\": [";
+    for (std::size_t i = 0; i < edits.size(); ++i)
+      json += (i > 0 ? ", \"" : "\"") + EditText(edits[i]) + "\"";
+    json += "]";
+  }
+  json += ", \"calls\": [\n";
   for (std::size_t i = 0; i < record.calls.size(); ++i) {
     json += "  ";
-    CallJson(json, record, i);
+    CallJson(json, record, i, places[i]);
     json += i + 1 < record.calls.size() ? ",\n" : "\n";
   }
   return json + "]}\n";
 }
 
 void WriteCapture(const std::string& dir, int flip, const Image& frame, const FrameRecord& record,
-                  TextRenderer& text) {
+                  TextRenderer& text, const CaptureAsked& asked) {
+  // The edits are checked against the frame before any file is made.
+  const EditedFrame edited = ApplyEdits(record, asked.edits);
+  const FrameRecord& drawn = edited.record;
   CaptureFiles files(dir);
-  FrameReplay replay(record, frame.width, frame.height, text);
-  for (std::size_t i = 0; i < record.calls.size(); ++i) {
-    const PixelRect changed = record.calls[i].kind == DrawCall::Kind::Text ? replay.Changed(i) : PixelRect{};
+  FrameReplay replay(drawn, frame.width, frame.height, text);
+  for (std::size_t i = 0; i < drawn.calls.size(); ++i) {
+    const PixelRect changed = drawn.calls[i].kind == DrawCall::Kind::Text ? replay.Changed(i) : PixelRect{};
     Image picture = replay.After(i + 1);
-    OutlineCall(picture, record, i, changed);
-    WritePng(files.Add(PictureName(i + 1, record.calls.size())), picture);
+    OutlineCall(picture, drawn, i, changed);
+    WritePng(files.Add(PictureName(i + 1, drawn.calls.size())), picture);
   }
-  const std::string json = CallsJson(flip, frame, record);
-  FinishedFile listing(files.Add("calls.json"));
-  listing.Write(json.data(), json.size());
-  listing.Commit();
+  auto writeText = [&files](const std::string& name, const std::string& contents) {
+    FinishedFile file(files.Add(name));
+    file.Write(contents.data(), contents.size());
+    file.Commit();
+  };
+  writeText("calls.json", CallsJson(flip, frame, record, asked.edits));
+  if (!asked.edits.empty()) WritePng(files.Add("edited.png"), replay.After(drawn.calls.size()));
+  if (!asked.pixels.empty()) {
+    const PixelHistories histories(edited, frame.width, frame.height, text);
+    for (const auto& [x, y] : asked.pixels)
+      writeText(PixelFileName(x, y), PixelHistoryJson(histories.At(x, y)));
+  }
   files.Finished();
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/frame_edits.h"
+
 namespace stackel {
 
 struct ScriptedKey {
@@ -32,6 +34,16 @@ struct ScheduledCapture {
   int flip = 0;
   std::string dir;
 };
+// An edit of the captured frame (its pictures and edited.png), and a pixel whose history the
+// capture writes (pixel-X-Y.json).
+struct ScheduledEdit {
+  int flip = 0;
+  FrameEdit edit;
+};
+struct ScheduledPixel {
+  int flip = 0;
+  int x = 0, y = 0;
+};
 
 struct Options {
   bool window = false;
@@ -46,6 +58,8 @@ struct Options {
   std::vector<ScheduledScreenshot> screenshots;
   std::optional<ScheduledRecording> recording;
   std::optional<ScheduledCapture> capture;
+  std::vector<ScheduledEdit> edits;  // applied in order
+  std::vector<ScheduledPixel> pixels;
   std::string audioOut;
   bool help = false;
   bool version = false;

@@ -151,7 +151,10 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
   trace_.Add("Flip").Int("flags", flags).Int("n", flips_);
   trace_.Flush();
   if (options_.capture && options_.capture->flip == flips_) {
-    WriteCapture(options_.capture->dir, flips_, frame, frameRecord_, text());
+    CaptureAsked asked;
+    for (const ScheduledEdit& edit : options_.edits) asked.edits.push_back(edit.edit);
+    for (const ScheduledPixel& pixel : options_.pixels) asked.pixels.emplace_back(pixel.x, pixel.y);
+    WriteCapture(options_.capture->dir, flips_, frame, frameRecord_, text(), asked);
   }
   backend_.Present(frame, flips_, frameRecord_);
   frameRecord_.Clear();
