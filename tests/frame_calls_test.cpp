@@ -166,7 +166,7 @@ TEST(Capture, WritesAPictureForEveryCallAndAListingThatQuotesItsLines) {
 
   std::ifstream in(capture + "/calls.json");
   const std::regex callLine(
-      R"re(^  \{"n": (\d+), "picture": "(\d+\.png)", "call": "(\w+)", .*"file": "([^"]+)", "line": (\d+), "code": "(.*)"\},?$)re");
+      R"re(^  \{"n": (\d+), "picture": "(\d+\.png)", "call": "(\w+)", .*"file": "([^"]+)", "line": (\d+), "code": "(.*)", "from": (null|\{"file": "[^"]+", "line": \d+, "text": "(.*)"\})\},?$)re");
   std::vector<std::string> calls;
   std::size_t listed = 0;
   for (std::string line; std::getline(in, line);) {
@@ -176,6 +176,16 @@ TEST(Capture, WritesAPictureForEveryCallAndAListingThatQuotesItsLines) {
     EXPECT_EQ(std::stoul(m[1]), listed);
     EXPECT_EQ(m[2].str(), (listed < 10 ? "0" : "") + std::to_string(listed) + ".png");
     calls.push_back(m[3]);
+    // The calls that helpers make name the program's line that called them: the ball's the
+    // `if (Stackel == N)` that placed it, the HUD's texts the lines that draw them.
+    if (line.find("ball") != std::string::npos) {
+      EXPECT_TRUE(std::regex_match(Unescaped(m[8]), std::regex(R"(if \(Stackel == \d\) blitBall\(\);)")))
+          << line;
+    } else if (m[3] == "DrawText") {
+      EXPECT_TRUE(Unescaped(m[8]).starts_with("Draw(*this, k")) << line;
+    } else {
+      EXPECT_EQ(m[7], "null") << line;
+    }
     const std::vector<std::string> lines = SourceLines(m[4]);
     const auto number = std::stoul(m[5]);
     ASSERT_LE(number, lines.size()) << line;
@@ -270,7 +280,7 @@ TEST(StepView, ItsKeysMoveThroughTheCallsAndStopAtBothEnds) {
   for (const Press& press : presses) {
     EXPECT_TRUE(step.OnKey(press.code)) << press.code;
     if (!step.On()) break;
-    step.Follow(small.record.calls.size());
+    step.Follow(small.record);
     step.Draw(picture, small.frame, small.record, text);
     EXPECT_EQ(step.Shown(3), press.shown) << "after key " << press.code;
     EXPECT_EQ(picture.width, 32);

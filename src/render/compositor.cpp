@@ -129,8 +129,7 @@ void Form1::RenderScene() {
     // Stackel outside 0..3 leaves it out. The statuses of the blits are not examined.
     // The frame's record names the `if (Stackel == ...)` line beside the blit.
     auto blitBall = [&](CallSite from = CallSite::Here()) {
-      BackBuffer->Blt(ball.destination, BallSurfaces(aFrame), ball.source, render::kKeyedBlit,
-                      CallSite::Here().From(from));
+      BackBuffer->Blt(ball.destination, BallSurfaces(aFrame), ball.source, render::kKeyedBlit, Via(from));
     };
     BackBuffer->Blt(backdropDestination, BackdropSurface, backdropSource, render::kKeyedBlit);
     if (Stackel == 3) blitBall();

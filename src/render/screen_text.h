@@ -60,7 +60,7 @@ inline void DrawScreenText(Form1& form, const TextLook& look, std::int32_t x, st
     form.BackBuffer->SetFont(form.Font());
   }
   if (look.color) form.BackBuffer->SetForeColor(*look.color);
-  form.BackBuffer->DrawText(x, y, std::string(text), false, CallSite::Here().From(from));
+  form.BackBuffer->DrawText(x, y, std::string(text), false, Via(from));
 }
 
 }  // namespace stackel::render

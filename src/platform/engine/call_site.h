@@ -3,7 +3,7 @@
 // engine's drawing entry points take one as a defaulted argument, so the program's calls
 // name their own line without the program saying so. A helper of the program that makes a
 // call for its callers (the compositor's blit of the ball, the screen texts) takes its
-// caller's site the same way and hands it on with the call (`From`), so the record keeps both
+// caller's site the same way and hands it on with the call (`Via`), so the record keeps both
 // lines: the helper's call of the engine and the program's line that called the helper.
 #pragma once
 
@@ -43,5 +43,18 @@ struct CallSite {
   }
 #endif
 };
+
+// The site of the call whose argument this is, called from the program's line `from`: what a
+// helper hands the engine with its call.
+#if defined(__cpp_lib_source_location)
+constexpr CallSite Via(const CallSite& from, std::source_location site = std::source_location::current()) {
+  return CallSite::Here(site).From(from);
+}
+#else
+constexpr CallSite Via(const CallSite& from, const char* file = __builtin_FILE(),
+                       unsigned line = __builtin_LINE()) {
+  return CallSite::Here(file, line).From(from);
+}
+#endif
 
 }  // namespace stackel

@@ -68,8 +68,12 @@ const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record) 
   if (!drawing_) drawing_ = std::make_unique<Drawing>();
   Image& picture = drawing_->picture;
   if (step_.On()) {
-    step_.Follow(record.calls.size());
-    step_.Draw(picture, frame, record, drawing_->text);
+    // The other views wait behind the step view; the bar says what shows when it ends.
+    std::string leaving;
+    if (view_ == View::XRay) leaving = "X-ray on: it shows when you leave the step view (C)";
+    if (view_ == View::Exploded) leaving = "Exploded view on: it shows when you leave the step view (C)";
+    step_.Follow(record);
+    step_.Draw(picture, frame, record, drawing_->text, leaving);
   } else if (view_ == View::Exploded) {
     if (picture.width != frame.width || picture.height != frame.height)
       picture = Image(frame.width, frame.height);

@@ -37,6 +37,12 @@ class FrameViews {
   // the step view is on its stepping keys); false for any other. The key still goes to the
   // program as well, when it has a character.
   bool OnKey(int code);
+  // A click at (x, y): the step view's (it picks a pixel) while it is on, and then it does not
+  // reach the program; false otherwise.
+  bool OnClick(int x, int y) { return step_.OnClick(x, y); }
+  // Another frame is shown: what the views held of the last one (the step view's edits and
+  // pixel) ends.
+  void NewFrame() { step_.NewFrame(); }
 
   View view() const { return view_; }
   bool Stepping() const { return step_.On(); }

@@ -72,12 +72,24 @@ std::int32_t Presentation::Ticks() { return Clock().Ticks(RealTimeUs()); }
 void Presentation::TakeArrived(int flipsShown) {
   const std::size_t known = arrived_.size();
   TakeInput(arrived_, flipsShown);
-  // The views see every key as it arrives; it goes on to the program all the same.
-  for (std::size_t i = known; i < arrived_.size(); ++i) {
+  // The views see every key as it arrives; it goes on to the program all the same. A click
+  // the step view takes (it picks a pixel) is its alone.
+  for (std::size_t i = known; i < arrived_.size();) {
     const InputEvent& event = arrived_[i];
-    if (event.kind != InputEvent::Kind::Key || !views_.OnKey(event.code)) continue;
-    redraw_ = true;
-    if (run_ == Run::Live) Clock().SetRate(views_.ClockDivisor(), RealTimeUs());
+    if (event.kind == InputEvent::Kind::Click) {
+      if (views_.OnClick(event.x, event.y)) {
+        redraw_ = true;
+        arrived_.erase(arrived_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (views_.OnKey(event.code)) {
+      redraw_ = true;
+      if (run_ == Run::Live) Clock().SetRate(views_.ClockDivisor(), RealTimeUs());
+    }
+    ++i;
   }
 }
 
@@ -101,6 +113,7 @@ void Presentation::Present(const Image& frame, int flipNumber, const FrameRecord
 
 void Presentation::PresentLive(const Image& frame, int flipNumber, const FrameRecord& record) {
   redraw_ = false;
+  views_.NewFrame();
   ShowPicture(views_.Compose(frame, record), flipNumber);
   Composed(views_, frame, flipNumber, record);
   TakeArrived(flipNumber - 1);
@@ -131,8 +144,10 @@ void Presentation::HoldLive(const Image& frame, int flipNumber, const FrameRecor
 void Presentation::PresentScripted(const Image& frame, int flipNumber, const FrameRecord& record) {
   if (!views_.Paused()) {
     held_.reset();
+    views_.NewFrame();
   } else if (!held_ || views_.TakeStep()) {
     held_ = std::make_unique<HeldFrame>(frame, record, std::move(held_));
+    views_.NewFrame();
   }
   const Image& picture = held_ ? views_.Compose(held_->frame, held_->record) : views_.Compose(frame, record);
   ShowPicture(picture, flipNumber);
