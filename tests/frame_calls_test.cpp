@@ -1,9 +1,9 @@
 // The frame's drawing calls: the replay of a frame's calls ends on the frame itself, pixel for
 // pixel, for every frame of a run, and gives the same picture for a call whether it is
 // reached going forwards, backwards or by a jump; every call site names a line of the
-// program that makes that call; the step view's keys move through the calls and leave the
-// program's trace as it was but for their KeyPress records; --capture writes a picture for
-// every call and a listing that quotes the lines, and refuses a malformed or late flip.
+// program that makes that call; the step view's keys move through the calls and edit them,
+// and with its clicks leave the program's trace as it was but for their KeyPress records; --capture writes a
+// picture for every call and a listing that quotes the lines, and refuses a malformed or late flip.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -289,6 +289,53 @@ TEST(StepView, ItsKeysMoveThroughTheCallsAndStopAtBothEnds) {
   EXPECT_FALSE(step.OnKey(views::kKeyEnd));
 }
 
+TEST(StepView, ItsEditKeysActOnTheCallShownAndFollowItWhereItMoves) {
+  const SmallFrame small;
+  TextRenderer text;
+  Image picture;
+  views::StepView step;
+  EXPECT_FALSE(step.OnClick(3, 3)) << "a click is the program's while the view is off";
+  struct Press {
+    int code;
+    std::size_t shown;
+    std::vector<std::string> edits;
+  };
+  const std::vector<Press> presses = {
+      {'c', 0, {}},
+      {views::kKeyEnd, 2, {}},
+      {'[', 1, {"move:3:2"}},
+      {'[', 0, {"move:3:2", "move:3:1"}},
+      {'[', 0, {"move:3:2", "move:3:1"}},  // the first place: nowhere earlier
+      {']', 1, {"move:3:2", "move:3:1", "move:3:2"}},
+      {']', 2, {}},  // back where it was recorded: no edit
+      {']', 2, {}},
+      {'o', 2, {"off:3"}},
+      {'K', 2, {"off:3", "nokey:3"}},
+      {'O', 2, {"nokey:3"}},
+      {views::kKeyHome, 0, {"nokey:3"}},
+      {'[', 0, {"nokey:3"}},
+      {']', 1, {"nokey:3", "move:1:2"}},
+      {'u', 1, {}},
+  };
+  for (const Press& press : presses) {
+    EXPECT_TRUE(step.OnKey(press.code)) << press.code;
+    step.Follow(small.record);
+    step.Draw(picture, small.frame, small.record, text);
+    EXPECT_EQ(step.Shown(3), press.shown) << "after key " << press.code;
+    std::vector<std::string> edits;
+    for (const FrameEdit& edit : step.Edits()) edits.push_back(EditText(edit));
+    EXPECT_EQ(edits, press.edits) << "after key " << press.code;
+  }
+  EXPECT_TRUE(step.OnClick(3, 3));
+  EXPECT_TRUE(step.OnKey('o'));
+  // Another frame: the edits end; and the view's end ends them too.
+  step.NewFrame();
+  EXPECT_TRUE(step.Edits().empty());
+  EXPECT_TRUE(step.OnKey('o'));
+  EXPECT_TRUE(step.OnKey('c'));
+  EXPECT_TRUE(step.Edits().empty());
+}
+
 TEST(StepView, CPausesTheViewsAndLeavesThemPausedWhenItGoes) {
   views::FrameViews views;
   EXPECT_TRUE(views.OnKey('c'));
@@ -313,7 +360,8 @@ std::vector<std::string> TraceWithoutKeys(const std::string& path) {
 
 TEST(StepView, TheStepKeysChangeNothingInTheTraceButTheirOwnKeyPresses) {
   testing::TempDir dir;
-  auto run = [&](const std::string& name, std::vector<std::string> keys) {
+  auto run = [&](const std::string& name, std::vector<std::string> keys,
+                 std::vector<std::string> clicks = {}) {
     std::vector<std::string> args = {"--headless",
                                      "--seed",
                                      "7",
@@ -326,6 +374,7 @@ TEST(StepView, TheStepKeysChangeNothingInTheTraceButTheirOwnKeyPresses) {
                                      "--screenshot",
                                      "1301:" + dir.File(name + ".png")};
     for (const auto& key : keys) args.insert(args.end(), {"--key", key});
+    for (const auto& click : clicks) args.insert(args.end(), {"--click", click});
     const testing::ChildResult result = testing::RunChild(STACKEL_EXECUTABLE, args, dir.File("stderr.txt"));
     EXPECT_EQ(result.status, 0) << result.stderrText;
     return TraceWithoutKeys(dir.File(name));
@@ -336,6 +385,16 @@ TEST(StepView, TheStepKeysChangeNothingInTheTraceButTheirOwnKeyPresses) {
       run("stepped.jsonl", {"1300:99", "1300:46", "1300:46", "1300:44", "1300:46", "1300:67", "1300:112"});
   EXPECT_EQ(stepped.size(), plain.size());
   EXPECT_TRUE(stepped == plain);
+  // Edits of the held frame (the ball's call left out, its key off, moved back and forth, all
+  // undone, moved again) and clicks that pick pixels, one on her bikini bottoms, which would
+  // lower Stackel were it the program's: the view's alone.
+  const std::vector<std::string> edited =
+      run("edited.jsonl",
+          {"1300:99", "1300:46", "1300:46", "1300:46", "1300:46", "1300:111", "1300:107", "1300:91",
+           "1300:93", "1300:117", "1300:91", "1301:111", "1301:75", "1301:79", "1302:67", "1302:112"},
+          {"1300:235,334", "1301:300,100", "1301:639,479"});
+  EXPECT_EQ(edited.size(), plain.size());
+  EXPECT_TRUE(edited == plain);
   std::ifstream shot(dir.File("stepped.jsonl.png"), std::ios::binary);
   EXPECT_TRUE(shot.good()) << "the held flip's picture is written";
 }

@@ -209,7 +209,16 @@ TEST(Soak, AnHourOfClicksAndKeysStaysInRangeRepeatsExactlyAndKeepsItsMemory) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ownTrace.failures, 0);
   EXPECT_EQ(ownTrace.lastLine, R"({"op":"End","code":0})");
-  EXPECT_EQ(ownTrace.hits, static_cast<int>(o.clicks.size()));
+  // A click while the step view is on (C and c toggle it; keys come before clicks of the same
+  // flip) picks a pixel in the view and never reaches the program.
+  int clicksForTheProgram = 0;
+  for (const ScriptedClick& click : o.clicks) {
+    const auto toggles = std::count_if(o.keys.begin(), o.keys.end(), [&](const ScriptedKey& key) {
+      return key.afterFlip <= click.afterFlip && (key.code == 'c' || key.code == 'C');
+    });
+    clicksForTheProgram += toggles % 2 == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(ownTrace.hits, clicksForTheProgram);
   EXPECT_EQ(ownTrace.misses, 0);
   // AddressSanitizer keeps freed blocks in a quarantine of up to 256 MB, so there the peak
   // grows without a leak; its leak check at the end of the test covers that build instead.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
+#include <utility>
 
 #include "platform/engine/frame_replay.h"
 
@@ -118,9 +119,9 @@ const char* OutcomeName(PixelStep::Outcome outcome) {
   return "";
 }
 
-PixelHistories::PixelHistories(const EditedFrame& frame, int width, int height, TextRenderer& text)
-    : frame_(frame) {
-  const FrameRecord& record = frame.record;
+PixelHistories::PixelHistories(EditedFrame frame, int width, int height, TextRenderer& text)
+    : frame_(std::move(frame)) {
+  const FrameRecord& record = frame_.record;
   FrameReplay replay(record, width, height, text);
   for (std::size_t i = 0; i <= record.calls.size(); ++i) after_.push_back(replay.After(i));
   // The pixels a text inks: drawn in white on black, every pixel its glyphs cover at all

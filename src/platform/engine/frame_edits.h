@@ -59,14 +59,14 @@ const char* OutcomeName(PixelStep::Outcome outcome);  // "written", "key", "outs
 // are drawn once, so that asking many pixels costs little.
 class PixelHistories {
  public:
-  PixelHistories(const EditedFrame& frame, int width, int height, TextRenderer& text);
+  PixelHistories(EditedFrame frame, int width, int height, TextRenderer& text);
   // The steps of pixel (x, y), in the order drawn; empty outside the frame.
   std::vector<PixelStep> At(int x, int y) const;
   // The picture after every call, with the edits.
   const Image& Final() const { return after_.back(); }
 
  private:
-  const EditedFrame& frame_;
+  EditedFrame frame_;  // its own copy: the pictures it points to must outlive it, the record need not
   std::vector<Image> after_;  // after_[0]: before the first call; after_[i]: after place i - 1
   std::vector<Image> inked_;  // per place: non-zero where a text call inks (empty for others)
 };
