@@ -66,7 +66,7 @@ class PixelHistories {
   const Image& Final() const { return after_.back(); }
 
  private:
-  EditedFrame frame_;  // its own copy: the pictures it points to must outlive it, the record need not
+  EditedFrame frame_;         // its own copy: the pictures it points to must outlive it, the record need not
   std::vector<Image> after_;  // after_[0]: before the first call; after_[i]: after place i - 1
   std::vector<Image> inked_;  // per place: non-zero where a text call inks (empty for others)
 };

@@ -28,6 +28,8 @@ constexpr Pixel kFinalColour = kHighlightColour;
 constexpr int kHistoryWidth = 352;
 constexpr int kLoupeRadius = 5;  // the neighbourhood: 11 x 11 pixels
 constexpr int kLoupeZoom = 7;
+constexpr const char* kEditKeys =
+    "O: leave out   K: colour key   [ or ]: move earlier or later   U: undo edits   click: a pixel's history";
 
 constexpr std::size_t kLast = std::numeric_limits<std::size_t>::max();
 
@@ -77,6 +79,31 @@ std::string CallBrief(const FrameRecord& record, std::size_t index) {
       return "DrawText \"" + (call.text.size() > 8 ? call.text.substr(0, 6) + "..." : call.text) + "\"";
   }
   return "";
+}
+
+// The places the program gave for an inset, then the four corners clear of the bar.
+std::vector<PixelRect> InsetPlaces(const FrameRecord& record, const Image& frame, const PixelRect& panel,
+                                   bool panelOnTop) {
+  std::vector<PixelRect> places = record.scene.insetPlaces;
+  const int below = panelOnTop ? panel.bottom : 0, above = panelOnTop ? frame.height : panel.top;
+  for (const int top : {below + 4, above - kInsetSide - 24}) {
+    for (const int left : {8, frame.width - kInsetSide - 12}) {
+      places.push_back({left, top, left + kInsetSide + 4, top + kInsetSide + 20});
+    }
+  }
+  return places;
+}
+
+// The call's line and, where a helper made the call, the program's line that called it: by
+// its number alone when it is in the helper's file.
+std::string SiteWithCaller(const CallSite& site) {
+  std::string words = SiteText(site);
+  if (!site.HasFrom()) return words;
+  const bool sameFile = std::string_view(site.fromFile) == site.file;
+  words += "   called from ";
+  words +=
+      sameFile ? "line " + std::to_string(site.fromLine) : SiteText({site.fromFile, site.fromLine, "", 0});
+  return words + ": " + std::string(SourceLineText(site.fromFile, site.fromLine));
 }
 
 // The first of the places that overlaps none of the rectangles to keep clear; else the first.
@@ -293,38 +320,25 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
   std::string words = CallWritten(record, recordedCall);
   if (edited.off[shown]) words += "   (left out)";
   if (edited.unkeyed[shown]) words += "   (drawn without its colour key)";
-  const std::vector<std::string> lines = Wrapped(words, kCharactersPerLine);
-  std::string site = SiteText(call.site);
-  if (call.site.HasFrom()) {
-    // The line that called the helper, by its number alone when it is in the helper's file.
-    const bool sameFile = std::string_view(call.site.fromFile) == call.site.file;
-    site += "   called from " +
-            (sameFile ? "line " + std::to_string(call.site.fromLine)
-                      : SiteText({call.site.fromFile, call.site.fromLine, "", 0})) +
-            ": " + std::string(SourceLineText(call.site.fromFile, call.site.fromLine));
-  }
   std::string edits;
   for (const FrameEdit& edit : edits_) edits += (edits.empty() ? "" : ", ") + EditText(edit);
-  const int extra = (edits.empty() ? 0 : 1) + (leaving.empty() ? 0 : 1);
-  const int panelHeight = 8 + kLineHeight * static_cast<int>(lines.size() + 3 + extra);
+  // The bar: the call's number, its words, its lines, the keys, the edits, what waits.
+  std::string number = "Call " + std::to_string(shown + 1) + " of " + std::to_string(count);
+  if (recordedCall != shown) number += " (recorded " + std::to_string(recordedCall + 1) + ")";
+  std::vector<std::pair<std::string, Pixel>> bar{
+      {number + "   paused    . or right: next   , or left: back   Home, End   C: leave", kHighlightColour}};
+  for (const std::string& line : Wrapped(words, kCharactersPerLine)) bar.emplace_back(line, kWordsColour);
+  bar.emplace_back(SiteWithCaller(call.site), kSiteColour);
+  bar.emplace_back(kEditKeys, kKeysColour);
+  if (!edits.empty()) bar.emplace_back("Frame edited, in this view only: " + edits, kEditedColour);
+  if (!leaving.empty()) bar.emplace_back(leaving, kKeysColour);
+  const int panelHeight = 8 + kLineHeight * static_cast<int>(bar.size());
   const int panelTop = panelOnTop ? 0 : frame.height - panelHeight;
   const PixelRect panel{0, panelTop, frame.width, panelTop + panelHeight};
   FillBlend(picture, panel, kPanelColour, 215);
-  int y = panelTop + 4;
-  std::string number = "Call " + std::to_string(shown + 1) + " of " + std::to_string(count);
-  if (recordedCall != shown) number += " (recorded " + std::to_string(recordedCall + 1) + ")";
-  Label(picture, text, 8, y,
-        number + "   paused    . or right: next   , or left: back   Home, End   C: leave", kHighlightColour);
-  for (const std::string& line : lines) Label(picture, text, 8, y += kLineHeight, line, kWordsColour);
-  Label(picture, text, 8, y += kLineHeight, site, kSiteColour);
-  Label(picture, text, 8, y += kLineHeight,
-        "O: leave out   K: colour key   [ or ]: move earlier or later   U: undo edits   click: a pixel's "
-        "history",
-        kKeysColour);
-  if (!edits.empty()) {
-    Label(picture, text, 8, y += kLineHeight, "Frame edited, in this view only: " + edits, kEditedColour);
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    Label(picture, text, 8, panelTop + 4 + kLineHeight * static_cast<int>(i), bar[i].first, bar[i].second);
   }
-  if (!leaving.empty()) Label(picture, text, 8, y += kLineHeight, leaving, kKeysColour);
 
   std::vector<PixelRect> keepClear{panel, place};
   for (const BlitRecord& blit : record.blits) {
@@ -344,15 +358,7 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
 
   if (call.kind == DrawCall::Kind::Blit && drawn.blits[call.blit].picture != nullptr) {
     const BlitRecord& blit = drawn.blits[call.blit];
-    // The places the program gave for an inset, then the four corners clear of the panel.
-    std::vector<PixelRect> places = record.scene.insetPlaces;
-    const int below = panelOnTop ? panelHeight : 0, above = panelOnTop ? frame.height : panelTop;
-    for (const int top : {below + 4, above - kInsetSide - 24}) {
-      for (const int left : {8, frame.width - kInsetSide - 12}) {
-        places.push_back({left, top, left + kInsetSide + 4, top + kInsetSide + 20});
-      }
-    }
-    const PixelRect free = ClearPlace(places, keepClear);
+    const PixelRect free = ClearPlace(InsetPlaces(record, frame, panel, panelOnTop), keepClear);
     const int side = std::min(free.right - free.left - 4, free.bottom - free.top - 20);
     DrawInset(picture, blit, free.left + 2, free.top + 16, side, text);
   }
