@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/base/failure.h"
+#include "platform/sound/mix_clock.h"
 #include "platform/sound/mixer.h"
 
 namespace stackel {
@@ -195,6 +196,34 @@ TEST(Mixer, RemovedVoicesAreGoneAndTheirIdsStayUnused) {
   EXPECT_NE(mixer.Add(Constant(Mixer::kRate, 1, 1)), first);
   EXPECT_THROW(mixer.SetVolume(99, 0), Failure);
   EXPECT_THROW(mixer.Stop(-1), Failure);
+}
+
+// The clock mixes what has come due, however the time is cut: in steps, across its blocks,
+// or not at all when the clock stands or goes back; what it hands on is what one mix gives.
+TEST(MixClock, MixesWhatIsDueInStepsAsOneMixWould) {
+  constexpr std::size_t kFrames = 10000;  // past two of the clock's blocks
+  Mixer whole, stepped;
+  whole.Play(whole.Add(Ramp(kFrames)), false);
+  stepped.Play(stepped.Add(Ramp(kFrames)), false);
+  const std::vector<std::int16_t> expected = Mix(whole, kFrames);
+
+  MixClock clock(stepped);
+  std::vector<std::int16_t> heard;
+  auto listen = [&](const std::int16_t* samples, std::size_t frames) {
+    heard.insert(heard.end(), samples, samples + 2 * frames);
+  };
+  for (std::int64_t due : {0, 1, 441, 441, 300, 5000, 9999, 10000}) clock.MixUpTo(due, listen);
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(MixClock::FramesDue(1000, 1000), Mixer::kRate);
+  EXPECT_EQ(MixClock::FramesDue(16, 1000), 705) << "705.6 frames are due after 16 ms";
+  EXPECT_EQ(MixClock::FramesDue(16'666'666, 1'000'000'000), 734);
+
+  // Unheard, the voices still move on: the next frames are those after the time passed.
+  Mixer silent;
+  silent.Play(silent.Add(Ramp(kFrames)), false);
+  MixClock(silent).MixUpTo(4000);
+  EXPECT_EQ(Left(Mix(silent, 1))[0],
+            Left(std::vector<std::int16_t>(expected.begin() + 8000, expected.end()))[0]);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +17,6 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr Uint16 kDeviceBufferFrames = 1024;  // about 23 ms at 44100 Hz
-constexpr std::size_t kScratchFrames = 4096;
 
 }  // namespace
 
@@ -54,10 +52,8 @@ void DesktopSound::Start(Mixer& mixer) {
     SDL_PauseAudioDevice(device_, 0);
     return;
   }
-  silent_ = true;
+  silentClock_ = std::make_unique<MixClock>(mixer);
   startNs_ = FramePacer::NowNs();
-  framesMixed_ = 0;
-  scratch_.assign(kScratchFrames * kChannels, 0);
   std::fprintf(stderr, "stackel: no sound device (%s); running silent\n",
                reason.empty() ? "none found" : reason.c_str());
 }
@@ -71,13 +67,7 @@ void DesktopSound::Unlock() {
 }
 
 void DesktopSound::KeepClock() {
-  if (!silent_ || mixer_ == nullptr) return;
-  std::int64_t due = (FramePacer::NowNs() - startNs_) * Mixer::kRate / 1'000'000'000;
-  while (framesMixed_ < due) {
-    auto frames = static_cast<std::size_t>(std::min<std::int64_t>(due - framesMixed_, kScratchFrames));
-    mixer_->Mix(scratch_.data(), frames);
-    framesMixed_ += static_cast<std::int64_t>(frames);
-  }
+  if (silentClock_) silentClock_->MixUpTo(MixClock::FramesDue(FramePacer::NowNs() - startNs_, 1'000'000'000));
 }
 
 void DesktopSound::Stop() {
@@ -89,7 +79,7 @@ void DesktopSound::Stop() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemStarted_ = false;
   }
-  silent_ = false;
+  silentClock_.reset();
   mixer_ = nullptr;
 }
 

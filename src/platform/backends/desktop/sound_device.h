@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
+
+#include "platform/sound/mix_clock.h"
 
 namespace stackel {
 
@@ -34,11 +36,9 @@ class DesktopSound {
  private:
   Mixer* mixer_ = nullptr;
   std::uint32_t device_ = 0;
-  bool silent_ = false;
   bool subsystemStarted_ = false;
+  std::unique_ptr<MixClock> silentClock_;  // without a device, from the start
   std::int64_t startNs_ = 0;
-  std::int64_t framesMixed_ = 0;
-  std::vector<std::int16_t> scratch_;
   std::atomic<bool> muted_ = false;  // read by the device's callback
 
   static void MixFromDevice(void* self, std::uint8_t* stream, int length);

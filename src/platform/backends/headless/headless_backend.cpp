@@ -34,7 +34,7 @@ void HeadlessBackend::ShowPicture(const Image& picture, int flipNumber) {
   lastPicture_ = &picture;
   WriteScreenshots(picture, flipNumber);
   if (options_.recording) Record(picture, flipNumber);
-  if (mixer_) MixUpTo(ElapsedMs());
+  if (mixClock_) MixUpTo(ElapsedMs());
 }
 
 bool HeadlessBackend::WaitRefresh() {
@@ -79,19 +79,16 @@ void HeadlessBackend::TakeInput(std::deque<InputEvent>& arrived, int flipsShown)
 }
 
 void HeadlessBackend::StartSound(Mixer& mixer) {
-  mixer_ = &mixer;
+  mixClock_ = std::make_unique<MixClock>(mixer);
   if (!options_.audioOut.empty()) recording_ = std::make_unique<WavRecorder>(options_.audioOut, Mixer::kRate);
 }
 
 void HeadlessBackend::MixUpTo(std::int64_t elapsedMs) {
-  auto target = static_cast<std::size_t>(elapsedMs * Mixer::kRate / 1000);
-  if (target <= mixedFrames_) return;
-  std::size_t frames = target - mixedFrames_;
   // Without a recording nobody listens, but the voices still move on with the clock.
-  scratch_.resize(frames * 2);
-  mixer_->Mix(scratch_.data(), frames);
-  mixedFrames_ = target;
-  if (recording_) recording_->Append(scratch_.data(), frames);
+  MixClock::Listener heard;
+  if (recording_)
+    heard = [this](const std::int16_t* samples, std::size_t frames) { recording_->Append(samples, frames); };
+  mixClock_->MixUpTo(MixClock::FramesDue(elapsedMs, 1000), heard);
 }
 
 void HeadlessBackend::Record(const Image& frame, int flipNumber) {

@@ -20,6 +20,7 @@
 #include "platform/engine/close_signals.h"
 #include "platform/engine/run_options.h"
 #include "platform/formats/wav.h"
+#include "platform/sound/mix_clock.h"
 #include "platform/views/presentation.h"
 
 namespace stackel {
@@ -63,11 +64,9 @@ class HeadlessBackend : public views::Presentation {
   int flips_ = 0;
   const Image* shown_ = &blank_;
   Image blank_;
-  Mixer* mixer_ = nullptr;
+  std::unique_ptr<MixClock> mixClock_;      // from the start of the sound
   std::unique_ptr<WavRecorder> recording_;  // --audio-out, written as it is mixed
-  std::vector<std::int16_t> scratch_;       // one flip's mix
   CloseSignals closeSignals_;
-  std::size_t mixedFrames_ = 0;
   bool finished_ = false;
   std::size_t nextKey_ = 0, nextClick_ = 0;
   const Image* lastPicture_ = nullptr;        // the picture shown last, until the next is composed

@@ -7,7 +7,6 @@
 // After windows.h, which it needs.
 #include <mmsystem.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -21,8 +20,7 @@ namespace {
 constexpr int kChannels = 2;
 constexpr std::size_t kBufferFrames = 1024;  // about 23 ms at 44100 Hz
 constexpr std::size_t kBuffers = 4;          // queued: about 93 ms
-constexpr std::size_t kScratchFrames = 4096;
-constexpr DWORD kWakeMs = 100;  // the thread looks at the stop flag at least this often
+constexpr DWORD kWakeMs = 100;               // the thread looks at the stop flag at least this often
 
 std::string DeviceError(MMRESULT result) {
   std::array<wchar_t, MAXERRORLENGTH> text{};
@@ -64,10 +62,8 @@ void WaveOutSound::Start(Mixer& mixer) {
                                       reinterpret_cast<DWORD_PTR>(device->done), 0, CALLBACK_EVENT);
   if (result != MMSYSERR_NOERROR) {
     CloseHandle(device->done);
-    silent_ = true;
+    silentClock_ = std::make_unique<MixClock>(mixer);
     startUs_ = NowUs();
-    framesMixed_ = 0;
-    scratch_.assign(kScratchFrames * kChannels, 0);
     std::fprintf(stderr, "stackel: no sound device (%s); running silent\n", DeviceError(result).c_str());
     return;
   }
@@ -104,13 +100,7 @@ void WaveOutSound::Refill() {
 }
 
 void WaveOutSound::KeepClock() {
-  if (!silent_ || mixer_ == nullptr) return;
-  std::int64_t due = (NowUs() - startUs_) * Mixer::kRate / 1'000'000;
-  while (framesMixed_ < due) {
-    auto frames = static_cast<std::size_t>(std::min<std::int64_t>(due - framesMixed_, kScratchFrames));
-    mixer_->Mix(scratch_.data(), frames);
-    framesMixed_ += static_cast<std::int64_t>(frames);
-  }
+  if (silentClock_) silentClock_->MixUpTo(MixClock::FramesDue(NowUs() - startUs_, 1'000'000));
 }
 
 void WaveOutSound::Stop() {
@@ -124,7 +114,7 @@ void WaveOutSound::Stop() {
     CloseHandle(device_->done);
     device_.reset();
   }
-  silent_ = false;
+  silentClock_.reset();
   mixer_ = nullptr;
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sound/mix_clock.h"
+
 namespace stackel {
 
 class Mixer;
@@ -40,10 +42,8 @@ class WaveOutSound {
   std::unique_ptr<Device> device_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
-  bool silent_ = false;
+  std::unique_ptr<MixClock> silentClock_;  // without a device, from the start
   std::int64_t startUs_ = 0;
-  std::int64_t framesMixed_ = 0;
-  std::vector<std::int16_t> scratch_;
 };
 
 }  // namespace stackel
