@@ -1,6 +1,6 @@
 // What differs between one backend and another (the desktop's window, the web page, the
-// headless run): the display, the clock, the input and the sound device. Everything else of
-// the platform layer is shared and calls these.
+// Windows window, the headless run): the display, the clock, the input and the sound device. Everything else
+// of the platform layer is shared and calls these.
 #pragma once
 
 #include <cstdint>

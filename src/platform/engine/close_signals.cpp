@@ -1,5 +1,5 @@
 // Catching the close signals: the handler can reach nothing but a global, and only sets it.
-// In the web build the host running the module catches them and is asked for the flag.
+// In the web build no signal reaches the module: its host is asked instead (host_close.h).
 #include "platform/engine/close_signals.h"
 
 #include <signal.h>
@@ -7,10 +7,6 @@
 #include <array>
 
 #include "platform/base/output_file.h"
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 namespace stackel {
 namespace {
@@ -42,33 +38,6 @@ CloseSignals::~CloseSignals() {
   for (std::size_t i = 0; i < kCloseSignals.size(); ++i) sigaction(kCloseSignals[i], &previous[i], nullptr);
 }
 
-#ifdef __EMSCRIPTEN__
-// No signal reaches a WebAssembly module: the host that runs it (the node runner,
-// web/headless-node.cjs) catches them and is asked here, at every flip. Its answer: 0 for no
-// request, 1 for a close request, 2 when it wants a turn of its event loop first, where its
-// handlers run. A page has no such host.
-constexpr int kHostCloses = 1;
-constexpr int kHostWantsTurn = 2;
-// clang-format off
-EM_JS(int, HostCloseState, (), {
-  return Module.hostCloseState ? Module.hostCloseState() : 0;
-});
-EM_ASYNC_JS(void, HostTurn, (), {
-  await Module.hostTurn();
-});
-// clang-format on
-#endif
-
-const std::atomic<bool>& CloseSignals::Raised() {
-#ifdef __EMSCRIPTEN__
-  int state = HostCloseState();
-  if (state == kHostWantsTurn) {
-    HostTurn();
-    state = HostCloseState();
-  }
-  if (state == kHostCloses) closeSignalled.store(true);
-#endif
-  return closeSignalled;
-}
+const std::atomic<bool>& CloseSignals::Raised() { return closeSignalled; }
 
 }  // namespace stackel

@@ -6,7 +6,7 @@
 
 namespace stackel {
 
-std::string ProgramFile() {
+std::string ProgramFileForAssets() {
   try {
     return os::ProgramFile();
   } catch (const Failure& failure) {

@@ -5,6 +5,6 @@
 
 namespace stackel {
 
-std::string ProgramFile() { return "./stackel"; }
+std::string ProgramFileForAssets() { return "./stackel"; }
 
 }  // namespace stackel

@@ -107,7 +107,7 @@ std::string Runtime::AppPath() const {
     }
     return dir;
   }
-  const std::string program = ProgramFile();
+  const std::string program = ProgramFileForAssets();
   const std::filesystem::path exe = os::FilePath(program);
   // Beside the executable, as in the build folder, or in the share folder of the prefix it
   // is installed in (PREFIX/bin/stackel reads PREFIX/share/stackel).

@@ -1,7 +1,7 @@
 // The backend with a window, as this build has it: the engine names it, each window backend's
-// library (platform/backends/desktop/, .../web/) defines it, and the build links one of them
-// (STACKEL_WINDOW_BACKEND in CMakeLists.txt). The headless backend, which every build has, is
-// made by its constructor.
+// library (platform/backends/desktop/, .../web/, .../windows/) defines it, and the build links
+// one of them (STACKEL_WINDOW_BACKEND in CMakeLists.txt, web/web.cmake, windows/windows.cmake). The headless
+// backend, which every build has, is made by its constructor.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,9 @@
 // What the exploded view asks of a rasterizer: a translucent parallelogram, and a picture laid
-// over the frame through an affine transform, smoothed. The desktop and headless builds paint
-// with pixman (plane_rasterizer_pixman.cpp); the web build, which has no pixman, with a small
+// over the frame through an affine transform, smoothed. The native build paints with pixman
+// (plane_rasterizer_pixman.cpp); the web and Windows builds, which have no pixman, with a small
 // sampler of its own (plane_rasterizer_sampled.cpp, built everywhere so that it can be checked
-// against pixman). The build links one choice through MakePlaneRasterizer.
+// against pixman; plane_rasterizer_no_pixman.cpp picks it). The build links one choice through
+// MakePlaneRasterizer.
 #pragma once
 
 #include <array>

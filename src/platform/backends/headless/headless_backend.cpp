@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/engine/checked_values.h"
+#include "platform/engine/host_close.h"
 #include "platform/formats/png_writer.h"
 #include "platform/sound/mixer.h"
 
@@ -44,7 +45,7 @@ bool HeadlessBackend::WaitRefresh() {
 
 bool HeadlessBackend::CloseRequested() {
   const bool framesDone = options_.frames && flips_ >= *options_.frames;
-  return framesDone || CloseSignals::Raised().load();
+  return framesDone || CloseSignals::Raised().load() || HostAsksToClose();
 }
 
 void HeadlessBackend::WriteScreenshots(const Image& picture, int flipNumber) {
