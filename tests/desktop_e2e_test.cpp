@@ -26,15 +26,22 @@
 #include "facts/scene_layout.h"
 #include "support/child_process.h"
 #include "support/png_reader.h"
+#include "support/trace_reader.h"
+#include "support/virtual_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using stackel::testing::LayerShownBefore;
+using stackel::testing::MissingTool;
+using stackel::testing::ReadFile;
 using stackel::testing::ReadPng;
 using stackel::testing::Rgb;
 using stackel::testing::Spawn;
+using stackel::testing::VirtualDisplay;
 using stackel::testing::WaitExit;
+using stackel::testing::WaitUntil;
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
@@ -46,86 +53,28 @@ constexpr int kBabeLeft = stackel::kBabePlace.left, kBabeTop = stackel::kBabePla
 // A fast display makes the 1200-flip title screen last two seconds.
 constexpr char kFastRefresh[] = "600";
 
-bool OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// Waits for something the run shows when it is ready. The limits are generous so that a busy
-// machine (or a sanitizer build) does not fail a check; the promptness checks keep their own.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DesktopRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "import"}) {
-      if (!OnPath(tool)) {
-        skipReason_ = std::string(tool) + " is not installed";
-        return;
-      }
+    const std::string missing = MissingTool({"Xvfb", "openbox", "xdotool", "xprop", "import"});
+    if (!missing.empty()) {
+      skipReason_ = missing + " is not installed";
+      return;
     }
     work_ = fs::path(STACKEL_BINARY_DIR) / "desktop_e2e";
     fs::create_directories(work_);
-    // Xvfb picks a free display number itself and writes it to the pipe.
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-nolisten", "tcp"});
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      skipReason_ = "Xvfb did not start";
-      return;
-    }
-    display_ = ":" + number;
-    // X11 full screen needs a window manager to honour the request.
-    openbox_ = Spawn({"openbox"}, {"DISPLAY=" + display_});
-    WaitUntil(
-        [] {
-          return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-        },
-        15s);
+    display_ = std::make_unique<VirtualDisplay>(kScreenW, kScreenH, work_);
+    if (display_->Name().empty()) skipReason_ = "Xvfb did not start";
   }
 
-  static void TearDownTestSuite() {
-    for (pid_t pid : {openbox_, xvfb_}) {
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        WaitExit(pid, 3s);
-      }
-    }
-  }
+  static void TearDownTestSuite() { display_.reset(); }
 
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << skipReason_;
+    if (display_ == nullptr || display_->Name().empty()) GTEST_SKIP() << skipReason_;
   }
 
   // Runs a tool on the virtual display and gives its output.
-  static std::string Tool(const std::vector<std::string>& args) {
-    fs::path out = work_ / "tool.out";
-    pid_t pid = Spawn(args, {"DISPLAY=" + display_}, out);
-    if (pid < 0 || WaitExit(pid, 30s) != 0) return "";
-    return ReadFile(out);
-  }
+  static std::string Tool(const std::vector<std::string>& args) { return display_->Tool(args); }
 
   // Sound goes to SDL's dummy device, or with `heard` to its disk device, which writes what it
   // plays to that file at the pace of real time.
@@ -134,7 +83,8 @@ class DesktopRun : public ::testing::Test {
     args.insert(args.end(), {"--trace", trace.string()});
     // A trace left by an earlier run would answer the waits for this one.
     fs::remove(trace);
-    std::vector<std::string> env{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> env{"DISPLAY=" + display_->Name(), "SDL_VIDEODRIVER=x11",
+                                 "SDL_AUDIODRIVER=dummy"};
     if (!heard.empty()) {
       fs::remove(heard);
       env.back() = "SDL_AUDIODRIVER=disk";
@@ -190,20 +140,10 @@ class DesktopRun : public ::testing::Test {
     return lit > 100;
   }
 
-  static inline std::string display_, skipReason_ = "no X server";
+  static inline std::unique_ptr<VirtualDisplay> display_;
+  static inline std::string skipReason_ = "no X server";
   static inline fs::path work_;
-  static inline pid_t xvfb_ = -1, openbox_ = -1;
 };
-
-// The layer that the last "Stackel =  N" indicator drawn before `end` shows. The indicator
-// blinks only after the layer changes, so before it is first drawn the layer is its start
-// value, 1.
-int LayerShownBefore(const std::string& trace, std::size_t end) {
-  const std::string marker = "\"text\":\"Stackel =  ";
-  std::size_t at = trace.rfind(marker, end);
-  if (at == std::string::npos) return 1;
-  return trace[at + marker.size()] - '0';
-}
 
 TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
   // The same flips drawn headless, to compare with what reaches the screen.

@@ -124,4 +124,13 @@ inline std::vector<std::string> BuffersPlayed(const std::vector<TraceRecord>& re
   return buffers;
 }
 
+// The layer that the last "Stackel =  N" indicator drawn before `end` in a trace's text (read whole) shows.
+// The indicator blinks only after the layer changes, so before it is first drawn the layer is
+// its start value, 1.
+inline int LayerShownBefore(const std::string& trace, std::size_t end) {
+  const std::string marker = "\"text\":\"Stackel =  ";
+  const std::size_t at = trace.rfind(marker, end);
+  return at == std::string::npos ? 1 : trace[at + marker.size()] - '0';
+}
+
 }  // namespace stackel::testing

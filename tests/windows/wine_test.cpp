@@ -28,15 +28,21 @@
 #include "support/child_process.h"
 #include "support/png_reader.h"
 #include "support/rgb_picture.h"
+#include "support/trace_reader.h"
+#include "support/virtual_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using stackel::testing::ChildResult;
+using stackel::testing::LayerShownBefore;
+using stackel::testing::ReadFile;
 using stackel::testing::Spawn;
+using stackel::testing::VirtualDisplay;
 using stackel::testing::WaitChild;
 using stackel::testing::WaitExit;
+using stackel::testing::WaitUntil;
 
 constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
 // The virtual X server's screen holds the picture twice over, with 32-row bars above and below.
@@ -47,20 +53,6 @@ constexpr int kBarH = (kScreenH - kPictureH * kScale) / 2;
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? "" : value;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
 }
 
 using stackel::testing::ReadPng;
@@ -359,26 +351,11 @@ class WineWindow : public WineRun {
     // A Wine prefix of its own: the prefix's desktop belongs to the display its first program
     // found, and the headless runs beside this one find none.
     prefix_ += prefixSuffix_;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(screenW_) + "x" + std::to_string(screenH_) + "x24", "-nolisten", "tcp"});
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    display_ = std::make_unique<VirtualDisplay>(screenW_, screenH_, work_);
+    ASSERT_FALSE(display_->Name().empty()) << "Xvfb did not start";
     // Every Wine run of this test on the display, the headless ones too: they share the
     // prefix's desktop.
-    setenv("DISPLAY", display_.c_str(), 1);
-    openbox_ = Spawn({"openbox"}, {"DISPLAY=" + display_});
-    WaitUntil(
-        [&] {
-          return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-        },
-        15s);
+    setenv("DISPLAY", display_->Name().c_str(), 1);
   }
 
   void TearDown() override {
@@ -390,20 +367,10 @@ class WineWindow : public WineRun {
       if (server > 0) WaitExit(server, 30s);
     }
     unsetenv("DISPLAY");
-    for (pid_t pid : {openbox_, xvfb_}) {
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        WaitExit(pid, 3s);
-      }
-    }
+    display_.reset();
   }
 
-  std::string Tool(const std::vector<std::string>& args) {
-    fs::path out = work_ / "tool.out";
-    pid_t pid = Spawn(args, {"DISPLAY=" + display_}, out.string());
-    if (pid < 0 || WaitExit(pid, 30s) != 0) return "";
-    return ReadFile(out);
-  }
+  std::string Tool(const std::vector<std::string>& args) { return display_->Tool(args); }
 
   // The whole screen of the virtual X server.
   Rgb CaptureScreen() {
@@ -433,19 +400,12 @@ class WineWindow : public WineRun {
     return ReadPng(shot.string());
   }
 
-  std::string display_, window_;
-  pid_t xvfb_ = -1, openbox_ = -1;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::string window_;
   // The virtual screen, and the Wine prefix's name after the headless runs' one.
   int screenW_ = kScreenW, screenH_ = kScreenH;
   std::string prefixSuffix_ = "-x11";
 };
-
-// The layer the last "Stackel =  N" indicator drawn before `end` shows (1 before the first).
-int LayerShownBefore(const std::string& trace, std::size_t end) {
-  const std::string marker = "\"text\":\"Stackel =  ";
-  std::size_t at = trace.rfind(marker, end);
-  return at == std::string::npos ? 1 : trace[at + marker.size()] - '0';
-}
 
 TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   // At 600 Hz the title screen lasts two seconds.
@@ -459,7 +419,8 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   args.insert(args.end(), fast.begin(), fast.end());
   // No sound device: Wine's drivers off, so the run is silent and says so.
   pid_t run = StartWindows(
-      args, {"DISPLAY=" + display_, "WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d"}, err);
+      args, {"DISPLAY=" + display_->Name(), "WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d"},
+      err);
   ASSERT_GT(run, 0);
 
   double asTitle = 0;
