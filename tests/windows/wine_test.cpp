@@ -340,6 +340,52 @@ TEST_F(WineBadInput, EachEndsWithOneLineAndTheStatusOfLinux) {
   }
 }
 
+TEST_F(WineBadInput, ADamagedFontEndsWithOneLineNamingIt) {
+  // stb_truetype trusts the font's offsets: a table past the file's end crashed the program,
+  // a file cut short drew no text and said nothing. The program copied with its files, its
+  // fonts damaged (each face, so whichever the run opens first).
+  const fs::path original = exe_, built = original.parent_path();
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a font cut short", [](std::string& font) { font.resize(font.size() / 2); },
+       "runs past the file's end"},
+      {"the cmap table past the end",
+       [](std::string& font) {
+         const std::size_t record = font.find("cmap");
+         ASSERT_LT(record, 12 + 16 * 32U);
+         for (std::size_t i = record + 8; i < record + 12; ++i) font[i] = '\x7f';
+       },
+       "the cmap table runs past the file's end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path program = work_ / "program";
+    fs::remove_all(program);
+    fs::create_directories(program / "fonts");
+    fs::copy_file(original, program / "stackel.exe");
+    for (const auto& entry : fs::directory_iterator(built)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".bmp" || ext == ".wav") fs::copy_file(entry.path(), program / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(built / "fonts")) {
+      std::string font = ReadFile(entry.path());
+      c.damage(font);
+      std::ofstream(program / "fonts" / entry.path().filename(), std::ios::binary) << font;
+    }
+    exe_ = (program / "stackel.exe").string();
+    ChildResult result = RunWindows({"--headless", "--frames", "1300"});
+    EXPECT_EQ(result.status, 1) << result.stderrText;
+    std::vector<std::string> lines = ProgramLines(result);
+    ASSERT_EQ(lines.size(), 1U) << result.stderrText;
+    EXPECT_NE(lines[0].find(".ttf: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+  }
+}
+
 // ---------------------------------------------------------------- the window
 
 // A virtual X server with a window manager, for the window runs.

@@ -20,6 +20,7 @@
 
 #include "platform/base/failure.h"
 #include "platform/base/system_files.h"
+#include "platform/raster/font_check.h"
 #include "platform/raster/glyph_source.h"
 
 namespace stackel {
@@ -58,14 +59,17 @@ std::int16_t ReadInt16(const unsigned char* at) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>((at[0] << 8) | at[1]));
 }
 
-// The rest of the stream's bytes in one read (a byte iterator costs a call a byte); empty if
-// they cannot be read.
-std::vector<unsigned char> WholeFile(std::ifstream& in) {
-  const std::streamoff start = in.tellg();
+// The stream's bytes in one read (a byte iterator costs a call a byte); empty if they cannot
+// be read. A file larger than any font the program uses is refused before it is read.
+std::vector<unsigned char> WholeFile(std::ifstream& in, const std::string& file) {
   in.seekg(0, std::ios::end);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) - start : 0;
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size > static_cast<std::streamoff>(kMaxFontFileBytes)) {
+    throw Failure("text: cannot open " + file + ": " + std::to_string(size) + " bytes, more than the " +
+                  std::to_string(kMaxFontFileBytes) + " bytes of the largest font the program reads");
+  }
   std::vector<unsigned char> data(size > 0 ? static_cast<std::size_t>(size) : 0);
-  in.seekg(start);
+  in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) data.clear();
   return data;
 }
@@ -93,6 +97,13 @@ std::vector<int> CodePoints(const std::string& text) {
   return points;
 }
 
+// The glyph of a character; a character map that names a glyph the face does not have gives
+// the missing-character glyph (stb_truetype would read its metrics past their table).
+int GlyphOf(const OpenFace& face, int code) {
+  const int glyph = stbtt_FindGlyphIndex(&face.info, code);
+  return glyph < face.info.numGlyphs ? glyph : 0;
+}
+
 class StbGlyphs : public GlyphSource {
  public:
   Coverage Render(const std::string& text, const FontSpec& font) override {
@@ -111,7 +122,7 @@ class StbGlyphs : public GlyphSource {
     int pen = 0;
     int previous = 0;
     for (int code : codes) {
-      const int glyph = stbtt_FindGlyphIndex(&face.info, code);
+      const int glyph = GlyphOf(face, code);
       if (previous != 0) {
         pen += static_cast<int>(
             std::lround(static_cast<float>(stbtt_GetGlyphKernAdvance(&face.info, previous, glyph)) * scale));
@@ -137,7 +148,7 @@ class StbGlyphs : public GlyphSource {
     c.alpha.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height), 0);
 
     for (std::size_t i = 0; i < codes.size(); ++i) {
-      const int glyph = stbtt_FindGlyphIndex(&face.info, codes[i]);
+      const int glyph = GlyphOf(face, codes[i]);
       int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       stbtt_GetGlyphBitmapBox(&face.info, glyph, scale, scale, &x0, &y0, &x1, &y1);
       const int w = x1 - x0, h = y1 - y0;
@@ -186,18 +197,18 @@ class StbGlyphs : public GlyphSource {
     OpenFace face;
     std::ifstream in(os::FilePath(file), std::ios::binary);
     if (!in) throw Failure("text: cannot open " + file + ": " + std::strerror(errno));
-    face.data = WholeFile(in);
-    // stb_truetype reads the file's offset table, its first 12 bytes, unchecked: a shorter
-    // file is refused before it is looked at.
-    constexpr std::size_t kOffsetTableSize = 12;
-    const int offset =
-        face.data.size() < kOffsetTableSize ? -1 : stbtt_GetFontOffsetForIndex(face.data.data(), 0);
-    if (offset < 0 || stbtt_InitFont(&face.info, face.data.data(), offset) == 0) {
+    face.data = WholeFile(in, file);
+    // stb_truetype reads the file's offsets and counts unchecked: a file whose tables do not
+    // hold what they say is refused before stb_truetype is given it.
+    const std::string damage = FontDamage(face.data);
+    if (!damage.empty()) throw Failure("text: cannot open " + file + ": " + damage);
+    constexpr int kOffset = 0;  // a font file, not a collection (FontDamage holds it)
+    if (stbtt_InitFont(&face.info, face.data.data(), kOffset) == 0) {
       throw Failure("text: cannot open " + file + ": not a font file");
     }
     int lineGap = 0;
     stbtt_GetFontVMetrics(&face.info, &face.ascent, &face.descent, &lineGap);
-    const stbtt_uint32 post = stbtt__find_table(face.data.data(), static_cast<stbtt_uint32>(offset), "post");
+    const stbtt_uint32 post = stbtt__find_table(face.data.data(), kOffset, "post");
     constexpr stbtt_uint32 kPostTableSize = 12;
     if (post != 0 && post + kPostTableSize <= face.data.size()) {
       face.underlinePosition = ReadInt16(face.data.data() + post + 8);
