@@ -144,8 +144,8 @@ const CommandLineOption kOptions[] = {
        o.recording = recording;
      }},
     {"--capture", "", "F:DIR",
-     "headless: write the frame of flip F call by call into DIR:\nthe picture after each call, and "
-     "calls.json",
+     "headless: write the frame of flip F call by call into DIR:\nthe picture after each call, "
+     "calls.json\nand state.json (the scene's state at the flip)",
      true,
      [](Options& o, const std::string& option, const std::string& value) {
        auto [flip, dir] = ParseFlipPrefixed(value, option, "F:DIR");

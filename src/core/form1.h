@@ -12,6 +12,7 @@
 #include "platform/engine/checked_values.h"
 #include "platform/engine/directx.h"
 #include "platform/engine/handles_and_arrays.h"
+#include "platform/engine/program_state.h"
 #include "platform/engine/runtime.h"
 
 namespace stackel {
@@ -108,6 +109,8 @@ class Form1 : public WindowEvents {
     high = place.height;
   }
   void AssignSceneGeometry();
+  // The scene's state as the learner's state view shows it (state_description.cpp).
+  StateDescription DescribeState() const;
 
   // The font object, created on its first use.
   StdFont& Font();

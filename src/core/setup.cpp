@@ -44,6 +44,7 @@ void Form1::InitializeDirectX() {
     // For the learner's views alone, changing nothing here: where an inset may go over the scene.
     auto onScreen = [](const SpritePlace& p) { return PixelRect{p.left, p.top, p.right(), p.bottom()}; };
     rt_.NoteInsetPlaces({onScreen(kInsetOnTheSand), onScreen(kInsetOnTheSea)});
+    rt_.NoteState(DescribeState());
 
     AssignStartValues();
     LoadSounds();

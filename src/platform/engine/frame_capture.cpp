@@ -265,6 +265,10 @@ void WriteCapture(const std::string& dir, int flip, const Image& frame, const Fr
     for (const auto& [x, y] : asked.pixels)
       writeText(PixelFileName(x, y), PixelHistoryJson(histories.At(x, y)));
   }
+  if (record.scene.state) {
+    // The scene's state as it stood when the flip was presented.
+    writeText("state.json", StateJson(*record.scene.state, record.stateValues));
+  }
   files.Finished();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/base/pixel_rect.h"
 #include "platform/base/pixels.h"
 #include "platform/engine/call_site.h"
+#include "platform/engine/program_state.h"
 #include "platform/raster/text.h"
 
 namespace stackel {
@@ -36,6 +38,8 @@ struct SceneNotes {
   // Where a view may put an inset over the scene without hiding it, best first: a view takes
   // the first place the moving sprite does not overlap, else the last. None: no inset.
   std::vector<PixelRect> insetPlaces;
+  // The members of the program's state it names, for the state view; none until it says.
+  std::shared_ptr<const StateDescription> state;
 };
 
 // One drawing call onto the back buffer, with what it was given.
@@ -60,6 +64,11 @@ struct FrameRecord {
   // The back buffer before the first call, kept only when that call is not a fill of all of
   // it (the first frame of a run); otherwise the first call decides every pixel.
   std::optional<Image> start;
+  // The state's values as they stood at the flip, in the order of scene.state.
+  std::vector<double> stateValues;
+  // How many pictures the program has let go since the run began, kept from frame to frame:
+  // a record kept from before the last of them may name a picture that is gone.
+  std::uint64_t picturesLetGo = 0;
 
   // A new frame; the scene's notes stay.
   void Clear() {
@@ -74,6 +83,7 @@ struct FrameRecord {
     for (BlitRecord& blit : blits) {
       if (blit.picture == &picture) blit.picture = nullptr;
     }
+    ++picturesLetGo;
   }
 };
 

@@ -150,6 +150,11 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
   ++flips_;
   trace_.Add("Flip").Int("flags", flags).Int("n", flips_);
   trace_.Flush();
+  if (frameRecord_.scene.state) {
+    const StateDescription& members = *frameRecord_.scene.state;
+    frameRecord_.stateValues.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) frameRecord_.stateValues[i] = members[i].Read();
+  }
   if (options_.capture && options_.capture->flip == flips_) {
     CaptureAsked asked;
     for (const ScheduledEdit& edit : options_.edits) asked.edits.push_back(edit.edit);

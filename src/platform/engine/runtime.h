@@ -86,6 +86,11 @@ class Runtime {
   // Not of the old API: tells the learner's views where an inset may stand over the scene
   // (SceneNotes). It changes nothing the program does and writes no trace record.
   void NoteInsetPlaces(std::vector<PixelRect> places) { frameRecord_.scene.insetPlaces = std::move(places); }
+  // Not of the old API either: names the members of the program's state for the state view,
+  // whose values are read at every flip. Reading them changes nothing and writes no record.
+  void NoteState(StateDescription members) {
+    frameRecord_.scene.state = std::make_shared<const StateDescription>(std::move(members));
+  }
 
   // Runs a mixer change under the sound device's lock.
   // After the end of the run the device is gone and nothing is heard any more.

@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "platform/views/timeline.h"
 #include "platform/views/views_drawing.h"
 
 namespace stackel::views {
@@ -42,6 +43,13 @@ bool FrameViews::OnKey(int code) {
     case 'p':
       paused_ = !paused_;
       steps_ = 0;
+      backs_ = 0;
+      return true;
+    case 'b':
+      if (paused_) ++backs_;
+      return true;
+    case 'v':
+      state_ = !state_;
       return true;
     case 'n':
       if (paused_) ++steps_;
@@ -63,8 +71,14 @@ bool FrameViews::TakeStep() {
   return true;
 }
 
-const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record) {
-  if (view_ == View::None && !help_ && !paused_ && !slow_ && !step_.On()) return frame;
+bool FrameViews::TakeBack() {
+  if (backs_ == 0) return false;
+  --backs_;
+  return true;
+}
+
+const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record, const HistoryPlace& place) {
+  if (view_ == View::None && !help_ && !paused_ && !slow_ && !step_.On() && !state_) return frame;
   if (!drawing_) drawing_ = std::make_unique<Drawing>();
   Image& picture = drawing_->picture;
   if (step_.On()) {
@@ -82,8 +96,11 @@ const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record) 
     picture = frame;
     if (view_ == View::XRay) DrawXRay(picture, record, drawing_->text);
   }
-  // The step view's panel says itself that the frame is held.
-  if (!step_.On()) DrawClockState(picture, drawing_->text, paused_, slow_);
+  if (state_) DrawStateView(picture, drawing_->text, record, place);
+  // The step view's panel says itself that the frame is held; the timeline says where.
+  const bool timeline = paused_ && !step_.On() && place.history != nullptr;
+  if (timeline) DrawTimeline(picture, drawing_->text, place);
+  if (!step_.On() && !timeline) DrawClockState(picture, drawing_->text, paused_, slow_);
   if (help_) DrawHelp(picture, drawing_->text);
   return picture;
 }

@@ -5,6 +5,8 @@
 //   exploded  each blit on a plane of its own in an oblique stack, back to front;
 //   step      the frame built call by call, the line of the program behind each call
 //             (step_view.h);
+//   state     the scene's state at the flip shown, as the program names it (state_view.cpp);
+//   timeline  while paused, a strip over the history of recent flips (timeline.h);
 //   help      a panel naming the keys.
 // It also keeps the state of the pause, the single step and slow motion, which the
 // presentation (presentation.h) carries out on the program's clock and flips.
@@ -23,6 +25,15 @@ namespace stackel::views {
 
 enum class View { None, XRay, Exploded };
 
+class FlipHistory;
+
+// Where the flip shown stands in the presentation's history, for the views that read it.
+struct HistoryPlace {
+  const FlipHistory* history = nullptr;  // none: no history is kept
+  int shown = 0;                         // the flip shown
+  int newest = 0;                        // the newest flip kept
+};
+
 // "xray", "exploded" or "none"; nothing for another word.
 std::optional<View> ViewNamed(const std::string& name);
 
@@ -33,7 +44,7 @@ class FrameViews {
   FrameViews(const FrameViews&) = delete;
   FrameViews& operator=(const FrameViews&) = delete;
 
-  // Acts on one of the presentation's keys (x, e, p, n, s, h, c in either case, and while
+  // Acts on one of the presentation's keys (x, e, p, n, b, s, v, h, c in either case, and while
   // the step view is on its stepping keys); false for any other. The key still goes to the
   // program as well, when it has a character.
   bool OnKey(int code);
@@ -58,10 +69,13 @@ class FrameViews {
   int ClockDivisor() const { return paused_ ? 0 : (slow_ ? kSlowFactor : 1); }
   // While paused: true once for each frame step asked for, which lets one flip through.
   bool TakeStep();
+  // While paused: true once for each step back through the history asked for (B).
+  bool TakeBack();
+  bool StateShown() const { return state_; }
 
   // The picture to show for this frame: the frame itself while no view and no panel is on,
   // otherwise a picture of the views' own. Valid until the next call.
-  const Image& Compose(const Image& frame, const FrameRecord& record);
+  const Image& Compose(const Image& frame, const FrameRecord& record, const HistoryPlace& place = {});
 
  private:
   struct Drawing;
@@ -69,7 +83,9 @@ class FrameViews {
   bool help_ = false;
   bool paused_ = false;
   bool slow_ = false;
+  bool state_ = false;
   int steps_ = 0;
+  int backs_ = 0;
   StepView step_;
   std::unique_ptr<Drawing> drawing_;
 };

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/frame_replay.h"
+#include "platform/views/timeline.h"
+
 namespace stackel::views {
 
 // A scripted pause's frame with the pictures its blits came from, copied: the program goes on
@@ -13,6 +16,7 @@ namespace stackel::views {
 // has not changed since the frame held before keeps that frame's copy, and with it its place
 // in memory, which the exploded view's cache of converted pictures goes by.
 struct Presentation::HeldFrame {
+  int flip = 0;
   Image frame;
   FrameRecord record;
   struct Copy {
@@ -21,8 +25,8 @@ struct Presentation::HeldFrame {
   };
   std::vector<Copy> copies;
 
-  HeldFrame(const Image& shown, const FrameRecord& made, std::unique_ptr<HeldFrame> before)
-      : frame(shown), record(made) {
+  HeldFrame(int flipNumber, const Image& shown, const FrameRecord& made, std::unique_ptr<HeldFrame> before)
+      : flip(flipNumber), frame(shown), record(made) {
     for (BlitRecord& blit : record.blits) {
       if (blit.picture == nullptr) continue;
       blit.picture = CopyOf(*blit.picture, before.get());
@@ -53,12 +57,16 @@ struct Presentation::HeldFrame {
 Presentation::Presentation(const Options& options, Run run)
     : run_(run),
       views_(ViewNamed(options.view).value_or(View::None)),
-      refreshUs_(1'000'000 / (options.refresh > 0 ? options.refresh : 60)) {}
+      refreshUs_(1'000'000 / (options.refresh > 0 ? options.refresh : 60)),
+      history_(options.refresh > 0 ? options.refresh : 60) {}
 
 Presentation::~Presentation() = default;
 
 void Presentation::TakeDisplay(int width, int height, int refresh) {
-  if (refresh > 0) refreshUs_ = 1'000'000 / refresh;
+  if (refresh > 0) {
+    refreshUs_ = 1'000'000 / refresh;
+    history_.SetRefresh(refresh);
+  }
   OpenDisplay(width, height, refresh);
 }
 
@@ -73,24 +81,91 @@ void Presentation::TakeArrived(int flipsShown) {
   const std::size_t known = arrived_.size();
   TakeInput(arrived_, flipsShown);
   // The views see every key as it arrives; it goes on to the program all the same. A click
-  // the step view takes (it picks a pixel) is its alone.
+  // the step view takes (it picks a pixel), or one on the timeline of a live pause, is theirs
+  // alone.
   for (std::size_t i = known; i < arrived_.size();) {
     const InputEvent& event = arrived_[i];
     if (event.kind == InputEvent::Kind::Click) {
       if (views_.OnClick(event.x, event.y)) {
         redraw_ = true;
         arrived_.erase(arrived_.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
+        continue;
       }
+      const bool timelines = OnTimelineClick(event.x, event.y);
+      if (timelines) redraw_ = true;
+      if (timelines && run_ == Run::Live) {
+        arrived_.erase(arrived_.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      history_.MarkClick();
+      ++i;
       continue;
     }
     if (views_.OnKey(event.code)) {
       redraw_ = true;
+      MoveInHistory();
       if (run_ == Run::Live) Clock().SetRate(views_.ClockDivisor(), RealTimeUs());
     }
     ++i;
   }
+}
+
+int Presentation::HeldFlip() const {
+  // Before the pause holds a flip, the one it will hold is the next.
+  if (run_ == Run::Scripted) return held_ ? held_->flip : history_.Newest() + 1;
+  return presenting_ != 0 ? presenting_ : history_.Newest() + 1;
+}
+
+void Presentation::MoveInHistory() {
+  if (!views_.Paused()) {
+    shown_ = 0;
+    while (views_.TakeBack()) {
+    }
+    return;
+  }
+  while (views_.TakeBack()) {
+    const int from = shown_ != 0 ? shown_ : HeldFlip();
+    if (history_.Find(from - 1) != nullptr) shown_ = from - 1;
+  }
+  // N goes on through the history; at the flip the pause holds it lets the program run.
+  while (shown_ != 0 && views_.TakeStep()) {
+    ++shown_;
+    if (shown_ >= HeldFlip()) shown_ = 0;
+  }
+}
+
+bool Presentation::OnTimelineClick(int x, int y) {
+  if (!views_.Paused() || history_.Empty()) return false;
+  const std::optional<int> flip = TimelineFlipAt(history_, HeldFlip(), x, y);
+  if (!flip) return false;
+  shown_ = *flip >= HeldFlip() ? 0 : *flip;
+  return true;
+}
+
+const Image& Presentation::ShownFrame(const Image& frame) {
+  const KeptFlip* kept = shown_ != 0 ? history_.Find(shown_) : nullptr;
+  if (kept == nullptr) {
+    shown_ = 0;
+    return frame;
+  }
+  if (replayedFlip_ != shown_) {
+    if (!replayText_) replayText_ = std::make_unique<TextRenderer>();
+    FrameReplay replay(kept->record, frame.width, frame.height, *replayText_);
+    replayed_ = replay.After(replay.CallCount());
+    replayedFlip_ = shown_;
+  }
+  return replayed_;
+}
+
+const FrameRecord& Presentation::ShownRecord(const FrameRecord& record) const {
+  const KeptFlip* kept = shown_ != 0 ? history_.Find(shown_) : nullptr;
+  return kept != nullptr ? kept->record : record;
+}
+
+HistoryPlace Presentation::Place(int flipNumber) const {
+  // A scripted pause shows nothing past the flip it holds, though the program goes on.
+  const int newest = run_ == Run::Scripted && held_ ? held_->flip : history_.Newest();
+  return {&history_, shown_ != 0 ? shown_ : flipNumber, newest};
 }
 
 void Presentation::CollectInput(std::deque<InputEvent>& queue, int flipsShown) {
@@ -104,8 +179,11 @@ void Presentation::CollectInput(std::deque<InputEvent>& queue, int flipsShown) {
 void Presentation::Present(const Image& frame, int flipNumber, const FrameRecord& record) {
   // What arrived while the program made this frame; scripted input for this flip comes after it.
   TakeArrived(flipNumber - 1);
+  history_.Keep(flipNumber, record);
   if (run_ == Run::Live) {
+    presenting_ = flipNumber;
     PresentLive(frame, flipNumber, record);
+    presenting_ = 0;
   } else {
     PresentScripted(frame, flipNumber, record);
   }
@@ -114,7 +192,7 @@ void Presentation::Present(const Image& frame, int flipNumber, const FrameRecord
 void Presentation::PresentLive(const Image& frame, int flipNumber, const FrameRecord& record) {
   redraw_ = false;
   views_.NewFrame();
-  ShowPicture(views_.Compose(frame, record), flipNumber);
+  ShowPicture(views_.Compose(frame, record, Place(flipNumber)), flipNumber);
   Composed(views_, frame, flipNumber, record);
   TakeArrived(flipNumber - 1);
   for (int i = 1; i < FrameViews::kSlowFactor && views_.Slow() && !views_.Paused() && !CloseRequested();
@@ -133,8 +211,10 @@ void Presentation::PresentLive(const Image& frame, int flipNumber, const FrameRe
 void Presentation::HoldLive(const Image& frame, int flipNumber, const FrameRecord& record) {
   if (redraw_) {
     redraw_ = false;
-    ShowPicture(views_.Compose(frame, record), flipNumber);
-    Composed(views_, frame, flipNumber, record);
+    const Image& shown = ShownFrame(frame);
+    const FrameRecord& shownRecord = ShownRecord(record);
+    ShowPicture(views_.Compose(shown, shownRecord, Place(flipNumber)), flipNumber);
+    Composed(views_, shown, shown_ != 0 ? shown_ : flipNumber, shownRecord);
   } else {
     redraw_ = WaitRefresh();
   }
@@ -145,12 +225,25 @@ void Presentation::PresentScripted(const Image& frame, int flipNumber, const Fra
   if (!views_.Paused()) {
     held_.reset();
     views_.NewFrame();
-  } else if (!held_ || views_.TakeStep()) {
-    held_ = std::make_unique<HeldFrame>(frame, record, std::move(held_));
+    shown_ = 0;
+  } else if (!held_) {
+    held_ = std::make_unique<HeldFrame>(flipNumber, frame, record, nullptr);
     views_.NewFrame();
+  } else if (views_.TakeStep()) {
+    held_ = std::make_unique<HeldFrame>(flipNumber, frame, record, std::move(held_));
+    views_.NewFrame();
+    shown_ = 0;
   }
-  const Image& picture = held_ ? views_.Compose(held_->frame, held_->record) : views_.Compose(frame, record);
-  ShowPicture(picture, flipNumber);
+  const Image* picture = nullptr;
+  if (held_ && shown_ != 0) {
+    const Image& shown = ShownFrame(held_->frame);
+    picture = &views_.Compose(shown, ShownRecord(held_->record), Place(held_->flip));
+  } else if (held_) {
+    picture = &views_.Compose(held_->frame, held_->record, Place(held_->flip));
+  } else {
+    picture = &views_.Compose(frame, record, Place(flipNumber));
+  }
+  ShowPicture(*picture, flipNumber);
   for (int i = 1; i < FrameViews::kSlowFactor && views_.Slow() && !views_.Paused(); ++i) WaitRefresh();
 }
 

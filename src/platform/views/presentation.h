@@ -19,6 +19,12 @@
 //             with the views as they stand at the flip (after every key scheduled before it,
 //             as at any flip) and the pause's tag. A step shows the next flip's frame and holds
 //             that one instead; slow motion shows each flip for four refreshes.
+//
+// Either way it keeps a history of the recent flips (flip_history.h). While paused, B shows
+// the flip before the one shown and N the one after, up to the flip the pause holds, where N
+// lets the program run one flip as before; a click on the timeline (timeline.h) shows the flip
+// under it. A flip of the history is drawn again from its record, and every view works on it.
+// Going on (P) shows the newest flip again: the program itself never goes back.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +34,8 @@
 
 #include "platform/engine/backend.h"
 #include "platform/engine/run_options.h"
+#include "platform/raster/text.h"
+#include "platform/views/flip_history.h"
 #include "platform/views/frame_views.h"
 #include "platform/views/presentation_clock.h"
 
@@ -64,6 +72,10 @@ class Presentation : public Backend {
   // Appends the input that has arrived to `arrived`, in order; scripted input waits until
   // flipsShown flips have been shown.
   virtual void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) = 0;
+  // The history of the recent flips, and the flip shown from it (0: the one the pause holds).
+  const FlipHistory& history() const { return history_; }
+  int ShownFromHistory() const { return shown_; }
+
   // Told after each picture a live run shows, with the frame it was composed from, its record
   // and the views as they stand (the page's source panel follows them); nothing by default.
   virtual void Composed(const FrameViews& /*views*/, const Image& /*frame*/, int /*flipNumber*/,
@@ -72,6 +84,16 @@ class Presentation : public Backend {
  private:
   struct HeldFrame;
   void TakeArrived(int flipsShown);
+  // Carries out the history's keys and a click on the timeline; true when the click was the
+  // timeline's alone (a live pause keeps it from the program).
+  void MoveInHistory();
+  bool OnTimelineClick(int x, int y);
+  // The flip the pause holds: the newest in a live run, the held frame's in a scripted one.
+  int HeldFlip() const;
+  // The picture and record to compose: the flip shown from the history, or the one given.
+  const Image& ShownFrame(const Image& frame);
+  const FrameRecord& ShownRecord(const FrameRecord& record) const;
+  HistoryPlace Place(int flipNumber) const;
   void PresentLive(const Image& frame, int flipNumber, const FrameRecord& record);
   void PresentScripted(const Image& frame, int flipNumber, const FrameRecord& record);
   // One more refresh of a live flip's frame: drawn again when it changed.
@@ -85,6 +107,12 @@ class Presentation : public Backend {
   std::deque<InputEvent> arrived_;          // taken from the backend, not yet the program's
   bool redraw_ = false;                     // a view changed or the display lost the picture
   std::unique_ptr<HeldFrame> held_;         // a scripted pause's frame
+  FlipHistory history_;
+  int presenting_ = 0;  // the flip a live run holds in its presentation, 0 between flips
+  int shown_ = 0;       // the flip of the history shown while paused; 0 for the one the pause holds
+  std::unique_ptr<TextRenderer> replayText_;
+  Image replayed_;  // the picture of flip replayedFlip_, drawn again from its record
+  int replayedFlip_ = 0;
 };
 
 }  // namespace stackel::views

@@ -16,6 +16,9 @@ void DrawHelp(Image& picture, TextRenderer& text);
 // A tag above the status line while the clock is held or slowed.
 void DrawClockState(Image& picture, TextRenderer& text, bool paused, bool slow);
 
+// The scene's state at the flip shown, by group, with what changed since the flip before.
+void DrawStateView(Image& picture, TextRenderer& text, const FrameRecord& record, const HistoryPlace& place);
+
 // Draws the x-ray over the picture, which holds a copy of the frame.
 void DrawXRay(Image& picture, const FrameRecord& record, TextRenderer& text);
 

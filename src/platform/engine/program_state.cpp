@@ -1,0 +1,89 @@
+// Reading and writing the values of the program's state as its description says.
+#include "platform/engine/program_state.h"
+
+#include <cstdio>
+#include <type_traits>
+
+namespace stackel {
+
+StateMember::Kind StateMember::kind() const {
+  return std::visit(
+      [this](auto* p) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
+        if constexpr (std::is_same_v<T, Number>) return Kind::kNumber;
+        if constexpr (std::is_same_v<T, Int16>) return flag ? Kind::kFlag16 : Kind::kInt16;
+        if constexpr (std::is_same_v<T, Int32>) return Kind::kInt32;
+        if constexpr (std::is_same_v<T, Byte>) return Kind::kByte;
+        if constexpr (std::is_same_v<T, bool>) return Kind::kBool;
+        return Kind::kFloat;
+      },
+      place);
+}
+
+double StateMember::Read() const {
+  return std::visit(
+      [](auto* p) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
+        if constexpr (std::is_same_v<T, Number>) {
+          return static_cast<double>(*p);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return *p ? 1.0 : 0.0;
+        } else if constexpr (std::is_same_v<T, float>) {
+          return static_cast<double>(*p);
+        } else {
+          return static_cast<double>(p->value());
+        }
+      },
+      place);
+}
+
+namespace {
+
+std::string Whole(double value) { return std::to_string(static_cast<std::int64_t>(value)); }
+
+std::string FloatText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+}  // namespace
+
+std::string StateText(const StateMember& member, double value) {
+  switch (member.kind()) {
+    case StateMember::Kind::kFlag16:
+      if (value == kSet) return "set";
+      if (value == kClear) return "clear";
+      return Whole(value);
+    case StateMember::Kind::kBool:
+      return value != 0 ? "true" : "false";
+    case StateMember::Kind::kFloat:
+      return FloatText(value);
+    default:
+      return Whole(value);
+  }
+}
+
+std::string StateJsonValue(const StateMember& member, double value) {
+  switch (member.kind()) {
+    case StateMember::Kind::kBool:
+      return value != 0 ? "true" : "false";
+    case StateMember::Kind::kFloat:
+      return FloatText(value);
+    default:
+      return Whole(value);
+  }
+}
+
+std::string StateJson(const StateDescription& members, const std::vector<double>& values) {
+  std::string json = "{";
+  for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
+    json += i == 0 ? "\n  \"" : ",\n  \"";
+    json += members[i].name;
+    json += "\": ";
+    json += StateJsonValue(members[i], values[i]);
+  }
+  return json + "\n}\n";
+}
+
+}  // namespace stackel
