@@ -87,6 +87,13 @@ const CommandLineOption kOptions[] = {
      [](Options& o, const std::string&, const std::string& value) {
        o.tracePath = NonEmpty(value, "--trace needs a file name");
      }},
+    {"--replay", "", "TRACE",
+     "run the program again from the trace of a run: its tick readings,\nrandom numbers, keys and clicks; "
+     "the same trace is made",
+     false,
+     [](Options& o, const std::string&, const std::string& value) {
+       o.replayPath = NonEmpty(value, "--replay needs a trace's file name");
+     }},
     {"--seed", "", "N", "seed of the random generator (default: from the clock)", false,
      [](Options& o, const std::string& option, const std::string& value) {
        o.seed = static_cast<std::uint32_t>(ParseInteger(value, option, 0, 4294967295LL));
@@ -224,6 +231,8 @@ void RefuseSharedOutputFiles(const Options& o) {
     bool partial;
   };
   std::vector<Output> outputs;
+  // The trace a replay reads is no output, but an output written over it would lose it.
+  if (!o.replayPath.empty()) outputs.push_back({"--replay", o.replayPath, false});
   if (!o.tracePath.empty()) outputs.push_back({"--trace", o.tracePath, false});
   if (!o.audioOut.empty()) outputs.push_back({"--audio-out", o.audioOut, true});
   for (const ScheduledScreenshot& shot : o.screenshots) outputs.push_back({"--screenshot", shot.path, true});
@@ -305,6 +314,16 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
   }
   RefuseSharedOutputFiles(o);
+  if (!o.replayPath.empty()) {
+    // The replayed run's own: they come from its trace.
+    for (const char* own : {"--seed", "--refresh", "--tick-start", "--frames", "--click"}) {
+      if (std::find_if(used.begin(), used.end(), [own](const CommandLineOption* option) {
+            return option->name == own;
+          }) != used.end()) {
+        throw UsageError(std::string(own) + " cannot be given with --replay: the trace says it");
+      }
+    }
+  }
   if (!o.headless) {
     // In the table's order, so the same command line always names the same option.
     for (const CommandLineOption& option : kOptions) {

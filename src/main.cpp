@@ -33,6 +33,7 @@
 #include "platform/base/output_file.h"
 #include "platform/base/system_files.h"
 #include "platform/engine/report.h"
+#include "platform/engine/trace_replay.h"
 #include "program.h"
 
 namespace {
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
   if (options.version) return Print("stackel " STACKEL_VERSION "\n");
 
   try {
+    if (!options.replayPath.empty()) {
+      // The run played again keeps the display rate and first tick reading of its trace.
+      options.replay = TraceReplay::Open(options.replayPath);
+      options.refresh = options.replay->refresh();
+      options.tickStart = options.replay->tickStart();
+    }
     std::unique_ptr<Backend> backend = MakeBackend(options);
     Program program(*backend, options);
     return program.Run();

@@ -5,6 +5,7 @@
 
 #include "platform/backends/headless/headless_backend.h"
 #include "platform/engine/report.h"
+#include "platform/engine/trace_replay.h"
 #include "platform/engine/window_backend.h"
 
 namespace stackel {
@@ -25,6 +26,8 @@ int Program::Run() {
     }
   } catch (const ProgramEnd& end) {
     return end.code;
+  } catch (const ReplayLeft& left) {
+    return runtime_.Abandon(left.message);
   }
 }
 

@@ -44,6 +44,9 @@ class Backend {
   // Moves the input that has arrived into the queue, in order. flipsShown is the number of
   // flips so far (scripted input waits for its flip).
   virtual void CollectInput(std::deque<InputEvent>& queue, int flipsShown) = 0;
+  // A key press or click handed to the program from elsewhere than CollectInput (a replayed
+  // run's, from its trace), for the views to see as they see what arrives; nothing by default.
+  virtual void Replayed(const InputEvent& /*event*/) {}
   // True once the user asked the program to close (window close, Ctrl+C, SIGTERM).
   virtual bool CloseRequested() = 0;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct ScheduledPixel {
   int x = 0, y = 0;
 };
 
+class TraceReplay;
+
 struct Options {
   bool window = false;
   bool headless = false;
@@ -65,6 +68,9 @@ struct Options {
   bool version = false;
   // Where the pictures and sounds are read from; empty means the program's own directory.
   std::string assetDir;
+  // --replay: the recorded run the program plays again, read by main before the run is made.
+  std::string replayPath;
+  std::shared_ptr<TraceReplay> replay;
   // The learner's view shown from the start: "xray", "exploded" or empty for none.
   std::string view;
 };

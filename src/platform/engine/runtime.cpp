@@ -11,6 +11,7 @@
 #include "platform/engine/frame_capture.h"
 #include "platform/engine/program_file.h"
 #include "platform/engine/report.h"
+#include "platform/engine/trace_replay.h"
 
 namespace stackel {
 
@@ -18,7 +19,16 @@ Runtime::Runtime(Backend& backend, const Options& options)
     : backend_(backend),
       options_(options),
       trace_(options.tracePath),
-      random_(options.seed ? *options.seed : backend.ClockSeed()) {}
+      random_(options.seed ? *options.seed : backend.ClockSeed()),
+      replay_(options.replay.get()) {
+  trace_.HoldAgainst(replay_);
+}
+
+bool Runtime::Replaying() const {
+  if (replay_ == nullptr) return false;
+  replay_->Check();
+  return replay_->Holding();
+}
 
 Runtime::~Runtime() {
   // However the run ends, the desktop is given back and the sound device stops calling into
@@ -39,41 +49,61 @@ TextRenderer& Runtime::text() {
 }
 
 std::int32_t Runtime::GetTickCount() {
-  std::int32_t value = backend_.Ticks();
+  std::int32_t value = Replaying() ? replay_->TickReading() : backend_.Ticks();
   trace_.Add("GetTickCount").Int("value", value);
   return value;
 }
 
 float Runtime::Rnd() {
   // 24 random bits give every float in [0, 1) on a grid of 2^-24, never 1.
-  float value = static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
+  float value =
+      Replaying() ? replay_->RandomReading() : static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
   trace_.Add("Rnd").Float("value", value);
   return value;
 }
 
 void Runtime::Randomize() {
+  if (replay_ != nullptr) replay_->Check();
   trace_.Add("Randomize");
   random_.seed(backend_.ClockSeed());
 }
 
 void Runtime::DoEvents() {
+  if (replay_ != nullptr) replay_->Check();
   trace_.Add("DoEvents");
   backend_.CollectInput(input_, flips_);
+  if (Replaying()) {
+    // The views have seen what arrived; the program hears the trace's keys and clicks, each
+    // taken from the trace once its record has been made.
+    input_.clear();
+    while (window_ != nullptr) {
+      const std::optional<InputEvent> event = replay_->NextInput();
+      if (!event) break;
+      backend_.Replayed(*event);
+      HandOver(*event);
+    }
+    replay_->Check();
+    return;
+  }
   while (!input_.empty()) {
     InputEvent event = input_.front();
     input_.pop_front();
-    if (!window_) continue;
-    if (event.kind == InputEvent::Kind::Key) {
-      // A key without a character (an arrow, Home, End: a negative code) is the
-      // presentation's alone; the program's handler hears characters only.
-      if (event.code < 0) continue;
-      trace_.Add("KeyPress").Int("code", event.code);
-      window_->KeyPress(Int16(event.code));
-    } else {
-      bool hit = window_->IsClickTarget(event.x, event.y);
-      trace_.Add("Click").Int("x", event.x).Int("y", event.y).Bool("hit", hit);
-      window_->Click(event.x, event.y);
-    }
+    HandOver(event);
+  }
+}
+
+void Runtime::HandOver(const InputEvent& event) {
+  if (!window_) return;
+  if (event.kind == InputEvent::Kind::Key) {
+    // A key without a character (an arrow, Home, End: a negative code) is the
+    // presentation's alone; the program's handler hears characters only.
+    if (event.code < 0) return;
+    trace_.Add("KeyPress").Int("code", event.code);
+    window_->KeyPress(Int16(event.code));
+  } else {
+    bool hit = window_->IsClickTarget(event.x, event.y);
+    trace_.Add("Click").Int("x", event.x).Int("y", event.y).Bool("hit", hit);
+    window_->Click(event.x, event.y);
   }
 }
 
@@ -138,6 +168,14 @@ void Runtime::End(int code) {
   }
   ended_ = true;
   trace_.Add("End").Int("code", code);
+  if (replay_ != nullptr) {
+    // A replay whose trace goes on, or that left it on the way out, ends with its reason.
+    replay_->Ended();
+    if (replay_->Left()) {
+      ReportFailure(replay_->Why());
+      code = 1;
+    }
+  }
   try {
     trace_.Close();
   } catch (const std::exception& error) {
@@ -147,9 +185,12 @@ void Runtime::End(int code) {
 }
 
 void Runtime::Flip(const Image& frame, std::int32_t flags) {
+  if (replay_ != nullptr) replay_->Check();
   ++flips_;
   trace_.Add("Flip").Int("flags", flags).Int("n", flips_);
   trace_.Flush();
+  // A frame that left the replayed trace is not shown.
+  if (replay_ != nullptr) replay_->Check();
   if (frameRecord_.scene.state) {
     const StateDescription& members = *frameRecord_.scene.state;
     frameRecord_.stateValues.resize(members.size());
@@ -164,10 +205,40 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
   backend_.Present(frame, flips_, frameRecord_);
   frameRecord_.Clear();
   backend_.CollectInput(input_, flips_);
-  if (backend_.CloseRequested() && !ending_ && window_) {
+  bool close = backend_.CloseRequested();
+  if (replay_ != nullptr) {
+    if (Replaying()) input_.clear();
+    // The replayed run was closed after this flip; a close asked for now ends the replay
+    // where it stands, and the shutdown that follows is the program's own.
+    if (replay_->ClosedAfterFlip()) {
+      close = true;
+    } else if (close) {
+      replay_->Stop();
+    }
+  }
+  if (close && !ending_ && window_) {
     ending_ = true;
     window_->Shutdown();
   }
+}
+
+int Runtime::Abandon(const std::string& why) {
+  if (!ended_) {
+    ended_ = true;
+    try {
+      backend_.RestoreDisplay();
+      backend_.Finish();
+    } catch (const std::exception& error) {
+      ReportFailure(FailureText(error));
+    }
+  }
+  try {
+    trace_.Close();
+  } catch (const std::exception& error) {
+    ReportFailure(FailureText(error));
+  }
+  ReportFailure(why);
+  return 1;
 }
 
 std::string ToNativePathPiece(const std::string& piece) {

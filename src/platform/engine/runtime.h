@@ -75,6 +75,9 @@ class Runtime {
   std::string AppPath() const;
   // Ends the program at once: writes the End record and unwinds to Program::Run.
   [[noreturn]] void End(int code);
+  // Ends a replay that left its trace: the outputs are finished as they stand, the reason is
+  // told in one line, and the status is 1.
+  int Abandon(const std::string& why);
 
   // Called by the primary surface's Flip with the finished frame; counts the flip, shows it,
   // and ends the run when the backend asks for the close (a close request, or the end of a
@@ -102,6 +105,11 @@ class Runtime {
   }
 
  private:
+  // The replay's readings and input, while it holds; otherwise the backend's.
+  bool Replaying() const;
+  // Hands one key press or click to the window, with its record.
+  void HandOver(const InputEvent& event);
+
   Backend& backend_;
   Options options_;
   Trace trace_;
@@ -112,6 +120,7 @@ class Runtime {
   std::mt19937 random_;
   FrameRecord frameRecord_;
   int flips_ = 0;
+  TraceReplay* replay_ = nullptr;  // the trace played again, while the run holds to it
   bool ending_ = false;
   bool ended_ = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/base/failure.h"
+#include "platform/engine/trace_replay.h"
 
 namespace stackel {
 
@@ -57,6 +58,11 @@ Trace::~Trace() {
 }
 
 void Trace::Append(const std::string& line) {
+  if (replay_ != nullptr) {
+    replay_->Match(line);
+    if (replay_->Left()) return;
+  }
+  if (!out_) return;
   pending_ += line;
   if (pending_.size() >= kPendingLimit) WritePending();
 }
@@ -80,7 +86,11 @@ void Trace::Flush() {
 }
 
 void Trace::Close() {
-  if (!out_ || closed_) return;
+  if (closed_) return;
+  if (!out_) {
+    closed_ = true;
+    return;
+  }
   Flush();
   closed_ = true;
   out_->Close();

@@ -12,6 +12,8 @@
 
 namespace stackel {
 
+class TraceReplay;
+
 class Trace {
  public:
   // Writes to the file at path; an empty path writes nothing.
@@ -20,7 +22,10 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  bool Enabled() const { return out_ != nullptr && !closed_ && failure_.empty(); }
+  bool Enabled() const { return (out_ != nullptr || replay_ != nullptr) && !closed_ && failure_.empty(); }
+  // Holds every record against the trace a replay reads (trace_replay.h), whether or not this
+  // trace is written; once the run has left that trace, nothing more is written.
+  void HoldAgainst(TraceReplay* replay) { replay_ = replay; }
   // Hands the records built so far to the file, whole; the run time does so at every flip.
   // A write that fails is a Failure once, and the trace writes nothing after it.
   void Flush();
@@ -56,6 +61,7 @@ class Trace {
   void WritePending() noexcept;
 
   std::unique_ptr<StreamFile> out_;
+  TraceReplay* replay_ = nullptr;
   std::string pending_;  // whole records not yet written
   bool closed_ = false;
   std::string failure_;  // why a write failed; nothing is written after it

@@ -80,33 +80,45 @@ std::int32_t Presentation::Ticks() { return Clock().Ticks(RealTimeUs()); }
 void Presentation::TakeArrived(int flipsShown) {
   const std::size_t known = arrived_.size();
   TakeInput(arrived_, flipsShown);
+  for (std::size_t i = known; i < arrived_.size();) {
+    if (See(arrived_[i])) {
+      arrived_.erase(arrived_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+bool Presentation::See(const InputEvent& event) {
   // The views see every key as it arrives; it goes on to the program all the same. A click
   // the step view takes (it picks a pixel), or one on the timeline of a live pause, is theirs
   // alone.
-  for (std::size_t i = known; i < arrived_.size();) {
-    const InputEvent& event = arrived_[i];
-    if (event.kind == InputEvent::Kind::Click) {
-      if (views_.OnClick(event.x, event.y)) {
-        redraw_ = true;
-        arrived_.erase(arrived_.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-      const bool timelines = OnTimelineClick(event.x, event.y);
-      if (timelines) redraw_ = true;
-      if (timelines && run_ == Run::Live) {
-        arrived_.erase(arrived_.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-      history_.MarkClick();
-      ++i;
-      continue;
-    }
-    if (views_.OnKey(event.code)) {
+  if (event.kind == InputEvent::Kind::Click) {
+    if (views_.OnClick(event.x, event.y)) {
       redraw_ = true;
-      MoveInHistory();
-      if (run_ == Run::Live) Clock().SetRate(views_.ClockDivisor(), RealTimeUs());
+      return true;
     }
-    ++i;
+    if (!OnTimelineClick(event.x, event.y)) {
+      history_.MarkClick();
+      return false;
+    }
+    redraw_ = true;
+    return run_ == Run::Live;
+  }
+  if (views_.OnKey(event.code)) {
+    redraw_ = true;
+    MoveInHistory();
+    if (run_ == Run::Live) Clock().SetRate(views_.ClockDivisor(), RealTimeUs());
+  }
+  return false;
+}
+
+void Presentation::Replayed(const InputEvent& event) {
+  // A replayed click was the program's in the run recorded: the views only mark it.
+  if (event.kind == InputEvent::Kind::Click) {
+    history_.MarkClick();
+  } else {
+    See(event);
   }
 }
 

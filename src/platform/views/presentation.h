@@ -56,6 +56,7 @@ class Presentation : public Backend {
   void Present(const Image& frame, int flipNumber, const FrameRecord& record) override;
   std::int32_t Ticks() final;
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) final;
+  void Replayed(const InputEvent& event) final;
 
  protected:
   // ---- What a backend supplies.
@@ -84,6 +85,8 @@ class Presentation : public Backend {
  private:
   struct HeldFrame;
   void TakeArrived(int flipsShown);
+  // The views take a key or click as it arrives; true when a click was the timeline's alone.
+  bool See(const InputEvent& event);
   // Carries out the history's keys and a click on the timeline; true when the click was the
   // timeline's alone (a live pause keeps it from the program).
   void MoveInHistory();
