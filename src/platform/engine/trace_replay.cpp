@@ -115,7 +115,7 @@ std::int32_t TraceReplay::TickReading() {
   const std::optional<std::string_view> op = OpAt(next_);
   if (next_ >= starts_.size())
     Leave(Where(next_) + ": the trace ends here, cut short, where the run reads the tick counter");
-  if (!op) Leave(Where(next_) + " is damaged: it is no record of the trace");
+  if (!op) Leave(Where(next_) + ": damaged, it is no record of the trace");
   if (*op != "GetTickCount") {
     Leave(Where(next_) + ": the run reads the tick counter where the trace has " + Quoted(Line(next_)));
   }
@@ -123,7 +123,7 @@ std::int32_t TraceReplay::TickReading() {
   const std::optional<std::int64_t> value = field ? WholeNumber(*field) : std::nullopt;
   if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
       *value > std::numeric_limits<std::int32_t>::max()) {
-    Leave(Where(next_) + " is damaged: its tick reading is no signed 32-bit value");
+    Leave(Where(next_) + ": damaged, its tick reading is no signed 32-bit value");
   }
   return static_cast<std::int32_t>(*value);
 }
@@ -133,7 +133,7 @@ float TraceReplay::RandomReading() {
   const std::optional<std::string_view> op = OpAt(next_);
   if (next_ >= starts_.size())
     Leave(Where(next_) + ": the trace ends here, cut short, where the run draws a random number");
-  if (!op) Leave(Where(next_) + " is damaged: it is no record of the trace");
+  if (!op) Leave(Where(next_) + ": damaged, it is no record of the trace");
   if (*op != "Rnd")
     Leave(Where(next_) + ": the run draws a random number where the trace has " + Quoted(Line(next_)));
   const std::optional<std::string_view> field = Field(next_, "value");
@@ -146,7 +146,7 @@ float TraceReplay::RandomReading() {
   }
   // Every number drawn lies in [0, 1); the record written from it must then be the line itself.
   if (!(value >= 0.0f && value < 1.0f))
-    Leave(Where(next_) + " is damaged: its number is none the generator draws");
+    Leave(Where(next_) + ": damaged, its number is none the generator draws");
   return value;
 }
 
@@ -158,7 +158,7 @@ std::optional<InputEvent> TraceReplay::NextInput() {
     const std::optional<std::string_view> field = Field(next_, key);
     const std::optional<std::int64_t> value = field ? WholeNumber(*field) : std::nullopt;
     if (!value || *value < low || *value > high) {
-      Leave(Where(next_) + " is damaged: its " + std::string(key) + " is out of range");
+      Leave(Where(next_) + ": damaged, its " + std::string(key) + " is out of range");
     }
     return static_cast<int>(*value);
   };
@@ -195,9 +195,9 @@ void TraceReplay::Match(std::string_view line) noexcept {
       return;
     }
     if (expected.back() != '\n') {
-      left_ = Where(next_) + " is cut short: " + Quoted(expected);
+      left_ = Where(next_) + ": cut short in the middle, " + Quoted(expected);
     } else if (!OpAt(next_)) {
-      left_ = Where(next_) + " is damaged: it is no record of the trace";
+      left_ = Where(next_) + ": damaged, it is no record of the trace";
     } else {
       left_ = Where(next_) + ": the run makes " + Quoted(line) + " where the trace has " + Quoted(expected);
     }

@@ -56,6 +56,11 @@ void FlipHistory::DropOldest(bool release) {
 }
 
 void FlipHistory::Keep(int flip, const FrameRecord& record) {
+  // The flips kept follow one another; after a gap (a scripted pause let one through) the
+  // history begins again.
+  if (count_ > 0 && flip != Newest() + 1) {
+    while (count_ > 0) DropOldest(false);
+  }
   while (count_ > 0 && At(count_ - 1).record.picturesLetGo != record.picturesLetGo) DropOldest(true);
   if (count_ == slots_.size()) DropOldest(false);
   KeptFlip& slot = slots_[(first_ + count_) % slots_.size()];

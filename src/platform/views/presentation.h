@@ -24,7 +24,9 @@
 // the flip before the one shown and N the one after, up to the flip the pause holds, where N
 // lets the program run one flip as before; a click on the timeline (timeline.h) shows the flip
 // under it. A flip of the history is drawn again from its record, and every view works on it.
-// Going on (P) shows the newest flip again: the program itself never goes back.
+// Going on (P) shows the newest flip again: the program itself never goes back. A scripted
+// pause keeps no flips while it holds one (none of them is shown), and a step lets the history
+// begin again at the flip it lets through.
 #pragma once
 
 #include <cstdint>
