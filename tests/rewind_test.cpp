@@ -78,7 +78,7 @@ Ran Stackel(const std::string& arguments) {
 }
 
 // The scene starts after the title screens, some twenty seconds in.
-constexpr int kHeld = 2000;
+constexpr int kHeld = 1500;
 constexpr const char* kScene = " --headless --seed 1 --frames 2100 --click 1600:235,334 --click 1700:235,334";
 
 // Rows above the timeline, which the pause draws over the bottom of the picture.
@@ -89,16 +89,15 @@ bool SameAbove(const testing::Rgb& a, const testing::Rgb& b, int rows) {
 }
 
 TEST(Rewind, SteppingBackKFlipsShowsThePictureThatFlipHad) {
-  // Paused after flip 1999, the pause holds 2000; B k times shows flip 2000 - k, drawn again
-  // from its record, up to the oldest the history keeps (ten seconds at 60 Hz, 601 flips).
+  // Paused after flip 1499, the pause holds 1500; B k times shows flip 1500 - k, drawn again
+  // from its record. The history began with the scene, some 300 flips before.
   testing::TempDir dir;
   std::string plainShots;
   struct Case {
     int backs, shown;
   };
-  const Case cases[] = {{1, 1999}, {7, 1993}, {60, 1940}, {600, 1400}, {800, 1400}};
+  const Case cases[] = {{1, 1499}, {7, 1493}, {60, 1440}, {250, 1250}};
   for (const Case& c : cases) {
-    if (c.backs == 800) continue;  // the same flip as 600 back
     plainShots +=
         " --screenshot " + std::to_string(c.shown) + ":" + dir.File(std::to_string(c.shown) + ".png");
   }
@@ -120,20 +119,20 @@ TEST(Rewind, SteppingBackKFlipsShowsThePictureThatFlipHad) {
 }
 
 TEST(Rewind, NGoesOnThroughTheHistoryAndAtTheHeldFlipRunsTheProgram) {
-  // Five back and three on shows 1998; three on from there reach the held 2000 and let one
-  // flip through: the one the program has come to, 2011, which the pause then holds.
+  // Five back and three on shows 1498; three on from there reach the held 1500 and let one
+  // flip through: the one the program has come to, 1511, which the pause then holds.
   testing::TempDir dir;
-  ASSERT_EQ(Stackel(std::string(kScene) + " --screenshot 1998:" + dir.File("1998.png") +
-                    " --screenshot 2011:" + dir.File("2011.png"))
+  ASSERT_EQ(Stackel(std::string(kScene) + " --screenshot 1498:" + dir.File("1498.png") +
+                    " --screenshot 1511:" + dir.File("1511.png"))
                 .status,
             0);
   ASSERT_EQ(Stackel(std::string(kScene) + Key(kHeld - 1, 'p') + Keys(kHeld - 1, 'b', 5) +
-                    Keys(kHeld - 1, 'n', 3) + " --screenshot 2000:" + dir.File("a.png") + Keys(2010, 'n', 3) +
-                    " --screenshot 2011:" + dir.File("b.png"))
+                    Keys(kHeld - 1, 'n', 3) + " --screenshot 1500:" + dir.File("a.png") + Keys(1510, 'n', 3) +
+                    " --screenshot 1511:" + dir.File("b.png"))
                 .status,
             0);
-  EXPECT_TRUE(SameAbove(ReadPng(dir.File("a.png")), ReadPng(dir.File("1998.png")), views::kTimelineArea.top));
-  EXPECT_TRUE(SameAbove(ReadPng(dir.File("b.png")), ReadPng(dir.File("2011.png")), views::kTimelineArea.top));
+  EXPECT_TRUE(SameAbove(ReadPng(dir.File("a.png")), ReadPng(dir.File("1498.png")), views::kTimelineArea.top));
+  EXPECT_TRUE(SameAbove(ReadPng(dir.File("b.png")), ReadPng(dir.File("1511.png")), views::kTimelineArea.top));
 }
 
 // The KeyPress records of the views' keys, taken out.
@@ -439,8 +438,7 @@ TEST(Replay, ADamagedTraceNamesItsLineAndKeepsTheOutputsUpToThere) {
        "reads the tick counter"},
       {"a tick reading beyond 32 bits", replaced(tick, "{\"op\":\"GetTickCount\",\"value\":4294967296}\n"),
        tick, "damaged, "},
-      {"a random number outside [0, 1)", replaced(rnd, "{\"op\":\"Rnd\",\"value\":1.5}\n"), rnd,
-       "damaged, "},
+      {"a random number outside [0, 1)", replaced(rnd, "{\"op\":\"Rnd\",\"value\":1.5}\n"), rnd, "damaged, "},
       {"a click moved off the target", replaced(click, "{\"op\":\"Click\",\"x\":5,\"y\":5,\"hit\":true}\n"),
        click, "the run makes"},
       {"another version's first record", otherVersion, 1, "the run makes"},

@@ -24,11 +24,8 @@ double StateMember::Read() const {
   return std::visit(
       [](auto* p) {
         using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
-        if constexpr (std::is_same_v<T, Number>) {
-          return static_cast<double>(*p);
-        } else if constexpr (std::is_same_v<T, bool>) {
-          return *p ? 1.0 : 0.0;
-        } else if constexpr (std::is_same_v<T, float>) {
+        // A number, a float or a truth value converts as it stands; a checked kind by its value.
+        if constexpr (std::is_same_v<T, Number> || std::is_same_v<T, bool> || std::is_same_v<T, float>) {
           return static_cast<double>(*p);
         } else {
           return static_cast<double>(p->value());

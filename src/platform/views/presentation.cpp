@@ -193,8 +193,8 @@ void Presentation::CollectInput(std::deque<InputEvent>& queue, int flipsShown) {
 void Presentation::Present(const Image& frame, int flipNumber, const FrameRecord& record) {
   // What arrived while the program made this frame; scripted input for this flip comes after it.
   TakeArrived(flipNumber - 1);
+  history_.Keep(flipNumber, record);
   if (run_ == Run::Live) {
-    history_.Keep(flipNumber, record);
     presenting_ = flipNumber;
     PresentLive(frame, flipNumber, record);
     presenting_ = 0;
@@ -236,22 +236,17 @@ void Presentation::HoldLive(const Image& frame, int flipNumber, const FrameRecor
 }
 
 void Presentation::PresentScripted(const Image& frame, int flipNumber, const FrameRecord& record) {
-  // The history stands still while the pause holds a flip, as a live one does with the
-  // program held; after a step it goes on from the flip let through.
   if (!views_.Paused()) {
     held_.reset();
     views_.NewFrame();
     shown_ = 0;
-    history_.Keep(flipNumber, record);
   } else if (!held_) {
     held_ = std::make_unique<HeldFrame>(flipNumber, frame, record, nullptr);
     views_.NewFrame();
-    history_.Keep(flipNumber, record);
   } else if (views_.TakeStep()) {
     held_ = std::make_unique<HeldFrame>(flipNumber, frame, record, std::move(held_));
     views_.NewFrame();
     shown_ = 0;
-    history_.Keep(flipNumber, record);
   }
   const Image* picture = nullptr;
   if (held_ && shown_ != 0) {

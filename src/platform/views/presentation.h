@@ -25,8 +25,8 @@
 // lets the program run one flip as before; a click on the timeline (timeline.h) shows the flip
 // under it. A flip of the history is drawn again from its record, and every view works on it.
 // Going on (P) shows the newest flip again: the program itself never goes back. A scripted
-// pause keeps no flips while it holds one (none of them is shown), and a step lets the history
-// begin again at the flip it lets through.
+// pause shows nothing of the flips after the one it holds, but the history keeps them as the
+// program goes on, so a flip shown from it gives way to the oldest kept once it is let go.
 #pragma once
 
 #include <cstdint>
