@@ -129,6 +129,13 @@ int Presentation::HeldFlip() const {
 }
 
 void Presentation::MoveInHistory() {
+  const int before = shown_;
+  MoveShown();
+  // Another flip shown: what the views held of the last one ends, as at a new flip.
+  if (shown_ != before) views_.NewFrame();
+}
+
+void Presentation::MoveShown() {
   if (!views_.Paused()) {
     shown_ = 0;
     while (views_.TakeBack()) {
@@ -150,7 +157,9 @@ bool Presentation::OnTimelineClick(int x, int y) {
   if (!views_.Paused() || history_.Empty()) return false;
   const std::optional<int> flip = TimelineFlipAt(history_, HeldFlip(), x, y);
   if (!flip) return false;
+  const int before = shown_;
   shown_ = *flip >= HeldFlip() ? 0 : *flip;
+  if (shown_ != before) views_.NewFrame();
   return true;
 }
 

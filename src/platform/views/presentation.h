@@ -92,6 +92,7 @@ class Presentation : public Backend {
   // Carries out the history's keys and a click on the timeline; true when the click was the
   // timeline's alone (a live pause keeps it from the program).
   void MoveInHistory();
+  void MoveShown();
   bool OnTimelineClick(int x, int y);
   // The flip the pause holds: the newest in a live run, the held frame's in a scripted one.
   int HeldFlip() const;
