@@ -438,4 +438,46 @@ TEST_F(DesktopRun, SigtermDuringTheTitleScreenEndsPromptlyWithStatusZero) {
   EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
 }
 
+// A desktop run with a click and a view's key, closed by Alt+F4, played again from its trace:
+// headless and in a window, the replay makes the same trace byte for byte, with the clock, the
+// random numbers and the input taken from the trace instead of the clock and the devices.
+TEST_F(DesktopRun, ARecordedDesktopRunReplaysToTheSameTraceHeadlessAndInAWindow) {
+  fs::path trace = work_ / "recorded.jsonl";
+  pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
+  const stackel::PixelRect& target = stackel::kBikiniBottomsRegion;
+  Tool({"xdotool", "mousemove", std::to_string(kScale * (kBabeLeft + (target.left + target.right) / 2) + 1),
+        std::to_string(kBarH + kScale * (kBabeTop + (target.top + target.bottom) / 2) + 1), "click", "1"});
+  Tool({"xdotool", "key", "x"});
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string written = ReadFile(trace);
+        return written.find("\"hit\":true") != std::string::npos &&
+               written.find("\"code\":120") != std::string::npos;
+      },
+      45s));
+  std::this_thread::sleep_for(500ms);
+  Tool({"xdotool", "key", "alt+F4"});
+  ASSERT_EQ(WaitExit(run, 5s), 0);
+  const std::string recorded = ReadFile(trace);
+  ASSERT_TRUE(recorded.ends_with("{\"op\":\"End\",\"code\":0}\n"));
+
+  const fs::path headless = work_ / "replayed-headless.jsonl";
+  fs::remove(headless);
+  pid_t replay =
+      Spawn({STACKEL_EXECUTABLE, "--headless", "--replay", trace.string(), "--trace", headless.string()}, {},
+            work_ / "replay.log");
+  ASSERT_GT(replay, 0);
+  EXPECT_EQ(WaitExit(replay, 60s), 0) << ReadFile(work_ / "replay.log");
+  EXPECT_TRUE(ReadFile(headless) == recorded) << "the headless replay's trace differs";
+
+  const fs::path windowed = work_ / "replayed-window.jsonl";
+  replay = StartDesktop({"--window", "--replay", trace.string()}, windowed);
+  ASSERT_GT(replay, 0);
+  EXPECT_EQ(WaitExit(replay, 120s), 0) << ReadFile(work_ / "stackel.log");
+  EXPECT_TRUE(ReadFile(windowed) == recorded) << "the window's replay's trace differs";
+}
+
 }  // namespace
