@@ -46,13 +46,17 @@ void ShowIndicator(Form1& f) {
   f.FlashCount(0) = 0;
 }
 
-// With a view on, the headless backend draws it over each flip, as the desktop's does.
-void StackelFrame(benchmark::State& state, Pictures which, const char* view = "") {
+// With a view on, the headless backend draws it over each flip, as the desktop's does. The
+// presentation keeps its history of the flips, with the state the program describes, unless
+// `history` is false: the frame as it cost before the history, measured in the same run.
+void StackelFrame(benchmark::State& state, Pictures which, const char* view = "", bool history = true) {
   Options options;
   options.view = view;
   testing::HeadlessProgram program(options);
   LoadSceneSurfaces(program);
   Form1& f = *program.form;
+  program.backend->KeepHistory(history);
+  if (history) program.runtime->NoteState(f.DescribeState());
   if (which == Pictures::Scattered) {
     const SceneFrame& frame = Frame(Pictures::Scattered);
     f.BackdropSurface->Lock().pixels() = frame.backdrop;
@@ -71,6 +75,7 @@ void StackelFrame(benchmark::State& state, Pictures which, const char* view = ""
   }
 }
 BENCHMARK_CAPTURE(StackelFrame, real, Pictures::Real)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StackelFrame, real_no_history, Pictures::Real, "", false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StackelFrame, scattered, Pictures::Scattered)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StackelFrame, real_xray, Pictures::Real, "xray")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(StackelFrame, real_exploded, Pictures::Real, "exploded")->Unit(benchmark::kMicrosecond);

@@ -202,7 +202,7 @@ void Presentation::CollectInput(std::deque<InputEvent>& queue, int flipsShown) {
 void Presentation::Present(const Image& frame, int flipNumber, const FrameRecord& record) {
   // What arrived while the program made this frame; scripted input for this flip comes after it.
   TakeArrived(flipNumber - 1);
-  history_.Keep(flipNumber, record);
+  if (keepHistory_) history_.Keep(flipNumber, record);
   if (run_ == Run::Live) {
     presenting_ = flipNumber;
     PresentLive(frame, flipNumber, record);

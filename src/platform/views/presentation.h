@@ -77,6 +77,8 @@ class Presentation : public Backend {
   virtual void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) = 0;
   // The history of the recent flips, and the flip shown from it (0: the one the pause holds).
   const FlipHistory& history() const { return history_; }
+  // Whether the history is kept at all (it is, unless a measurement of its cost turns it off).
+  void KeepHistory(bool kept) { keepHistory_ = kept; }
   int ShownFromHistory() const { return shown_; }
 
   // Told after each picture a live run shows, with the frame it was composed from, its record
@@ -114,6 +116,7 @@ class Presentation : public Backend {
   bool redraw_ = false;                     // a view changed or the display lost the picture
   std::unique_ptr<HeldFrame> held_;         // a scripted pause's frame
   FlipHistory history_;
+  bool keepHistory_ = true;
   int presenting_ = 0;  // the flip a live run holds in its presentation, 0 between flips
   int shown_ = 0;       // the flip of the history shown while paused; 0 for the one the pause holds
   std::unique_ptr<TextRenderer> replayText_;
