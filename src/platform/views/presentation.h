@@ -60,6 +60,11 @@ class Presentation : public Backend {
   void CollectInput(std::deque<InputEvent>& queue, int flipsShown) final;
   void Replayed(const InputEvent& event) final;
 
+  // The history of the recent flips, and the flip shown from it (0: the one the pause holds).
+  const FlipHistory& history() const { return history_; }
+  // Whether the history is kept at all (it is, unless a measurement of its cost turns it off).
+  void KeepHistory(bool kept) { keepHistory_ = kept; }
+
  protected:
   // ---- What a backend supplies.
   // Takes the display for pictures of width x height shown `refresh` times a second.
@@ -75,10 +80,6 @@ class Presentation : public Backend {
   // Appends the input that has arrived to `arrived`, in order; scripted input waits until
   // flipsShown flips have been shown.
   virtual void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) = 0;
-  // The history of the recent flips, and the flip shown from it (0: the one the pause holds).
-  const FlipHistory& history() const { return history_; }
-  // Whether the history is kept at all (it is, unless a measurement of its cost turns it off).
-  void KeepHistory(bool kept) { keepHistory_ = kept; }
   int ShownFromHistory() const { return shown_; }
 
   // Told after each picture a live run shows, with the frame it was composed from, its record
