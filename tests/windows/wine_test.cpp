@@ -350,16 +350,21 @@ TEST_F(WineBadInput, ADamagedFontEndsWithOneLineNamingIt) {
     std::function<void(std::string&)> damage;
     const char* reason;
   };
+  // A table's offset in the directory moved past the file's end.
+  const auto pastTheEnd = [](const char* tag) {
+    return [tag](std::string& font) {
+      const std::size_t record = font.find(tag);
+      ASSERT_LT(record, 12 + 16 * 32U) << tag;
+      for (std::size_t i = record + 8; i < record + 12; ++i) font[i] = '\x7f';
+    };
+  };
   const std::vector<Case> cases = {
       {"a font cut short", [](std::string& font) { font.resize(font.size() / 2); },
        "runs past the file's end"},
-      {"the cmap table past the end",
-       [](std::string& font) {
-         const std::size_t record = font.find("cmap");
-         ASSERT_LT(record, 12 + 16 * 32U);
-         for (std::size_t i = record + 8; i < record + 12; ++i) font[i] = '\x7f';
-       },
-       "the cmap table runs past the file's end"},
+      {"cmap past the end", pastTheEnd("cmap"), "the cmap table runs past the file's end"},
+      {"head past the end", pastTheEnd("head"), "the head table runs past the file's end"},
+      {"loca past the end", pastTheEnd("loca"), "the loca table runs past the file's end"},
+      {"hmtx past the end", pastTheEnd("hmtx"), "the hmtx table runs past the file's end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
