@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,19 @@ class DesktopRun : public ::testing::Test {
       env.push_back("SDL_DISKAUDIOFILE=" + heard.string());
     }
     return Spawn(args, env, work_ / "stackel.log");
+  }
+
+  // Whether the window manager holds the program's window (found by its caption, the form's
+  // own) full screen and active, the window that its Alt+F4 closes.
+  static bool ActiveAndFullScreen() {
+    const std::string found = Tool({"xdotool", "search", "--name", "^Form1$"});
+    if (found.empty()) return false;
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", std::stoul(found));
+    const std::string active = Tool({"xprop", "-root", "_NET_ACTIVE_WINDOW"});
+    const std::string state = Tool({"xprop", "-id", id, "_NET_WM_STATE"});
+    return active.find(std::string("# ") + id + "\n") != std::string::npos &&
+           state.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
   }
 
   static Rgb ToRgb(const std::vector<std::string>& magick, const fs::path& source, int w, int h) {
@@ -193,6 +207,9 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
   ASSERT_GT(run, 0);
   ASSERT_TRUE(
       WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 45s));
+  // The clicks land where the full-screen picture is, and the window manager closes the window
+  // it holds active on Alt+F4: a busy machine can run the scene before either is so.
+  ASSERT_TRUE(WaitUntil(ActiveAndFullScreen, 30s)) << "the window never was full screen and active";
 
   // First on the bar above the picture, then on the middle of her bikini bottoms.
   auto click = [](int pictureX, int pictureY) {

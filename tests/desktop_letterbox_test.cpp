@@ -10,9 +10,12 @@ namespace {
 constexpr int kW = 640, kH = 480;
 
 TEST(DesktopLetterbox, FitsTheLargestWholeFactorCentred) {
+  struct Place {
+    int x, y, w, h;
+  };
   struct Case {
     int outW, outH;
-    PictureRect expected;
+    Place expected;
   };
   const Case cases[] = {
       {640, 480, {0, 0, 640, 480}},         {800, 600, {80, 60, 640, 480}},  // room for 1.25: stays at 1
@@ -24,9 +27,11 @@ TEST(DesktopLetterbox, FitsTheLargestWholeFactorCentred) {
       {640, 100, {253, 0, 133, 100}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FitPicture(c.outW, c.outH, kW, kH), c.expected) << c.outW << "x" << c.outH;
+    const Place& e = c.expected;
+    EXPECT_EQ(FitPicture(c.outW, c.outH, kW, kH), PixelRect::Sized(e.x, e.y, e.w, e.h))
+        << c.outW << "x" << c.outH;
   }
-  EXPECT_EQ(FitPicture(0, 0, kW, kH), PictureRect{});
+  EXPECT_EQ(FitPicture(0, 0, kW, kH), PixelRect{});
 }
 
 TEST(DesktopLetterbox, MapsOutputPixelsToPicturePixelsAndDropsTheBars) {
@@ -48,7 +53,7 @@ TEST(DesktopLetterbox, MapsOutputPixelsToPicturePixelsAndDropsTheBars) {
       {320, 480, 319, 359, PicturePoint{638, 478}},
   };
   for (const Case& c : cases) {
-    PictureRect place = FitPicture(c.outW, c.outH, kW, kH);
+    PixelRect place = FitPicture(c.outW, c.outH, kW, kH);
     EXPECT_EQ(OutputToPicture(place, c.x, c.y, kW, kH), c.expected)
         << c.outW << "x" << c.outH << " at " << c.x << "," << c.y;
   }

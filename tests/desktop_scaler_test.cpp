@@ -27,9 +27,9 @@ TEST(DesktopScaler, EveryPlacePixelShowsThePixelAClickThereLandsOn) {
       {11, 3},
   };
   for (const Case& c : cases) {
-    PictureRect place = FitPicture(c.outW, c.outH, kW, kH);
+    PixelRect place = FitPicture(c.outW, c.outH, kW, kH);
     PictureScaler scaler(place, kW, kH);
-    Image shown(place.w, place.h);
+    Image shown(place.Width(), place.Height());
     int nextRow = 0;
     for (int y = 0; y < kH; ++y) {
       int first = scaler.FirstRowOf(y), end = scaler.FirstRowOf(y + 1);
@@ -37,10 +37,10 @@ TEST(DesktopScaler, EveryPlacePixelShowsThePixelAClickThereLandsOn) {
       for (int row = first; row < end; ++row) scaler.ExpandRow(picture.Row(y), shown.Row(row));
       nextRow = end;
     }
-    ASSERT_EQ(nextRow, place.h) << c.outW << "x" << c.outH;
-    for (int y = 0; y < place.h; ++y) {
-      for (int x = 0; x < place.w; ++x) {
-        auto point = OutputToPicture(place, place.x + x, place.y + y, kW, kH);
+    ASSERT_EQ(nextRow, place.Height()) << c.outW << "x" << c.outH;
+    for (int y = 0; y < place.Height(); ++y) {
+      for (int x = 0; x < place.Width(); ++x) {
+        auto point = OutputToPicture(place, place.left + x, place.top + y, kW, kH);
         ASSERT_TRUE(point.has_value());
         ASSERT_EQ(shown.At(x, y), picture.At(point->x, point->y))
             << c.outW << "x" << c.outH << " at " << x << "," << y;

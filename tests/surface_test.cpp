@@ -50,8 +50,7 @@ class KeyedSource {
     Image expected(40, 16, kGrey);
     for (const RECT& place : places) {
       EXPECT_EQ(drawn->Blt(place, Source(), source, render::kKeyedBlit), DD_OK);
-      Blit(expected, PixelRect{place.Left, place.Top, place.Right, place.Bottom}, Source()->pixels(),
-           PixelRect{0, 0, 32, 8}, key);
+      Blit(expected, ToPixelRect(place), Source()->pixels(), PixelRect{0, 0, 32, 8}, key);
     }
     EXPECT_EQ(drawn->pixels().pixels, expected.pixels);
     return drawn->pixels().pixels;
@@ -156,7 +155,7 @@ class PendingFills {
 
   void Do(const Step& step) {
     Form1& f = *program.form;
-    const PixelRect to{step.to.Left, step.to.Top, step.to.Right, step.to.Bottom};
+    const PixelRect to = ToPixelRect(step.to);
     switch (step.kind) {
       case Step::Fill: {
         const std::int32_t status = f.BackBuffer->BltColorFill(step.to, step.color);
@@ -170,8 +169,7 @@ class PendingFills {
         // The back buffer has no key.
         const bool keyed = (step.flags & DDBLT_KEYSRC) != 0 && step.source != 2;
         EXPECT_EQ(f.BackBuffer->Blt(step.to, source, step.from, step.flags), DD_OK);
-        stackel::Blit(model, to, picture,
-                      PixelRect{step.from.Left, step.from.Top, step.from.Right, step.from.Bottom},
+        stackel::Blit(model, to, picture, ToPixelRect(step.from),
                       keyed ? std::optional<Pixel>(kKeyPixel) : std::nullopt);
         break;
       }

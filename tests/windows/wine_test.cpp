@@ -25,6 +25,7 @@
 
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
+#include "platform/base/pixel_rect.h"
 #include "support/child_process.h"
 #include "support/png_reader.h"
 #include "support/rgb_picture.h"
@@ -35,6 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using stackel::PixelRect;
 using stackel::testing::ChildResult;
 using stackel::testing::LayerShownBefore;
 using stackel::testing::ReadFile;
@@ -77,13 +79,8 @@ double ShareEqual(const Rgb& a, const Rgb& b) {
 
 // Where a flip's texts may stand: from the point each is drawn at, 0.75 em a character wide
 // and 1.6 em high, in the font size set before it.
-struct Box {
-  int left, top, right, bottom;
-  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-std::vector<Box> TextBoxesOfFlip(const std::string& trace, int flip) {
-  std::vector<Box> boxes;
+std::vector<PixelRect> TextBoxesOfFlip(const std::string& trace, int flip) {
+  std::vector<PixelRect> boxes;
   std::istringstream lines(trace);
   double size = 0;
   int flips = 0;
@@ -99,8 +96,8 @@ std::vector<Box> TextBoxesOfFlip(const std::string& trace, int flip) {
     std::size_t characters = line.size() - (text + 8) - 2;  // up to the closing quote and brace
     double em = size * 96 / 72;
     int x = static_cast<int>(number(line, "x")), y = static_cast<int>(number(line, "y"));
-    boxes.push_back(Box{x, y, x + static_cast<int>(static_cast<double>(characters) * em * 0.75),
-                        y + static_cast<int>(em * 1.6)});
+    boxes.push_back(PixelRect{x, y, x + static_cast<int>(static_cast<double>(characters) * em * 0.75),
+                              y + static_cast<int>(em * 1.6)});
   }
   return boxes;
 }
@@ -113,18 +110,19 @@ struct TextAsideComparison {
   std::vector<double> ink;
 };
 
-TextAsideComparison CompareAsideText(const Rgb& windows, const Rgb& native, const std::vector<Box>& boxes) {
+TextAsideComparison CompareAsideText(const Rgb& windows, const Rgb& native,
+                                     const std::vector<PixelRect>& boxes) {
   TextAsideComparison c;
   for (int y = 0; y < native.height; ++y) {
     for (int x = 0; x < native.width; ++x) {
       bool inBox = false;
-      for (const Box& b : boxes) inBox = inBox || b.Holds(x, y);
+      for (const PixelRect& b : boxes) inBox = inBox || b.Contains(x, y);
       if (inBox) continue;
       ++c.compared;
       c.outside += windows.At(x, y) != native.At(x, y);
     }
   }
-  auto inkOf = [](const Rgb& p, const Box& b) {
+  auto inkOf = [](const Rgb& p, const PixelRect& b) {
     double sum = 0;
     for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y) {
       for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
@@ -134,7 +132,7 @@ TextAsideComparison CompareAsideText(const Rgb& windows, const Rgb& native, cons
     }
     return sum;
   };
-  for (const Box& b : boxes) c.ink.push_back(inkOf(windows, b) / std::max(1.0, inkOf(native, b)));
+  for (const PixelRect& b : boxes) c.ink.push_back(inkOf(windows, b) / std::max(1.0, inkOf(native, b)));
   return c;
 }
 
@@ -240,7 +238,7 @@ TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
       EXPECT_GT(ShareEqual(w, n), 0.9);
       continue;
     }
-    std::vector<Box> boxes = TextBoxesOfFlip(trace, flip);
+    std::vector<PixelRect> boxes = TextBoxesOfFlip(trace, flip);
     ASSERT_GE(boxes.size(), 3U);
     TextAsideComparison c = CompareAsideText(w, n, boxes);
     EXPECT_EQ(c.outside, 0) << "of " << c.compared << " pixels outside the texts";

@@ -15,13 +15,13 @@ namespace {
 // Objects are named in the trace by the base name of the file they were made from.
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-PixelRect ToPixelRect(const RECT& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
-
 // A surface no larger than this is made from a description; larger ones are a failure
 // rather than an allocation the machine cannot give.
 constexpr std::int32_t kMaxSurfaceSide = 16384;
 
 }  // namespace
+
+PixelRect ToPixelRect(const RECT& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 
 // ---------------------------------------------------------------- DirectDrawSurface7
 

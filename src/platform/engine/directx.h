@@ -54,9 +54,12 @@ constexpr std::int32_t DSBPLAY_DEFAULT = 0;
 constexpr std::int32_t DSBPLAY_LOOPING = 1;
 constexpr std::int16_t WAVE_FORMAT_PCM = 1;
 
+// The program's own rectangle, as it writes it; the engine and the blitter take it as a
+// PixelRect, through ToPixelRect alone.
 struct RECT {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
+PixelRect ToPixelRect(const RECT& r);
 
 struct DDSCAPS2 {
   std::int32_t dwCaps = 0;

@@ -21,16 +21,18 @@ namespace stackel {
 class PictureScaler {
  public:
   PictureScaler() = default;
-  PictureScaler(const PictureRect& place, int picW, int picH) : placeH_(place.h), picW_(picW), picH_(picH) {
-    if (picW <= 0 || picH <= 0 || place.w <= 0 || place.h <= 0) return;
-    int factor = place.w / picW;
-    if (factor >= 1 && place.w == picW * factor && place.h == picH * factor) {
+  PictureScaler(const PixelRect& place, int picW, int picH)
+      : placeH_(place.Height()), picW_(picW), picH_(picH) {
+    if (picW <= 0 || picH <= 0 || place.Width() <= 0 || place.Height() <= 0) return;
+    int factor = place.Width() / picW;
+    if (factor >= 1 && place.Width() == picW * factor && place.Height() == picH * factor) {
       factor_ = factor;
       return;
     }
-    columns_.resize(static_cast<std::size_t>(place.w));
-    for (int x = 0; x < place.w; ++x) {
-      columns_[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * picW / place.w);
+    columns_.resize(static_cast<std::size_t>(place.Width()));
+    for (int x = 0; x < place.Width(); ++x) {
+      columns_[static_cast<std::size_t>(x)] =
+          static_cast<int>(static_cast<long long>(x) * picW / place.Width());
     }
   }
 

@@ -54,7 +54,7 @@ class SurfacePresenter final : public DesktopPresenter {
   // window was resized or toggled and SDL made it anew.
   SDL_Surface* surface_ = nullptr;
   int surfaceW_ = 0, surfaceH_ = 0;
-  PictureRect place_;
+  PixelRect place_;
   PictureScaler scaler_;
   // The frame as the window shows it, to find the rows that changed.
   std::vector<Pixel> lastShown_;
@@ -81,12 +81,12 @@ void SurfacePresenter::Replace(SDL_Surface* surface) {
   surfaceH_ = surface->h;
   place_ = FitPicture(surfaceW_, surfaceH_, pictureWidth_, pictureHeight_);
   scaler_ = PictureScaler(place_, pictureWidth_, pictureHeight_);
-  convertedRow_.assign(surface->format->format == kFrameFormat ? 0 : place_.w, 0);
+  convertedRow_.assign(surface->format->format == kFrameFormat ? 0 : place_.Width(), 0);
   const SDL_Rect bars[] = {
-      {0, 0, surfaceW_, place_.y},
-      {0, place_.y + place_.h, surfaceW_, surfaceH_ - place_.y - place_.h},
-      {0, place_.y, place_.x, place_.h},
-      {place_.x + place_.w, place_.y, surfaceW_ - place_.x - place_.w, place_.h},
+      {0, 0, surfaceW_, place_.top},
+      {0, place_.bottom, surfaceW_, surfaceH_ - place_.bottom},
+      {0, place_.top, place_.left, place_.Height()},
+      {place_.right, place_.top, surfaceW_ - place_.right, place_.Height()},
   };
   Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
   for (const SDL_Rect& bar : bars) {
@@ -120,16 +120,17 @@ void SurfacePresenter::DrawRow(const Pixel* row, int first, int end) {
   const int pitch = surface_->pitch;
   const int bytesPerPixel = surface_->format->BytesPerPixel;
   auto* target = static_cast<Uint8*>(surface_->pixels) +
-                 static_cast<std::ptrdiff_t>(place_.y + first) * pitch +
-                 static_cast<std::ptrdiff_t>(place_.x) * bytesPerPixel;
+                 static_cast<std::ptrdiff_t>(place_.top + first) * pitch +
+                 static_cast<std::ptrdiff_t>(place_.left) * bytesPerPixel;
   if (convertedRow_.empty()) {
     scaler_.ExpandRow(row, reinterpret_cast<Pixel*>(target));
   } else {
     scaler_.ExpandRow(row, convertedRow_.data());
-    SDL_ConvertPixels(place_.w, 1, kFrameFormat, convertedRow_.data(),
-                      place_.w * static_cast<int>(sizeof(Pixel)), surface_->format->format, target, pitch);
+    SDL_ConvertPixels(place_.Width(), 1, kFrameFormat, convertedRow_.data(),
+                      place_.Width() * static_cast<int>(sizeof(Pixel)), surface_->format->format, target,
+                      pitch);
   }
-  auto bytes = static_cast<std::size_t>(place_.w) * bytesPerPixel;
+  auto bytes = static_cast<std::size_t>(place_.Width()) * bytesPerPixel;
   for (int copy = first + 1; copy < end; ++copy) {
     std::memcpy(target + static_cast<std::ptrdiff_t>(copy - first) * pitch, target, bytes);
   }
@@ -138,12 +139,12 @@ void SurfacePresenter::DrawRow(const Pixel* row, int first, int end) {
 
 // Adjacent changed rows are sent as one rectangle.
 void SurfacePresenter::MarkChanged(int first, int end) {
-  int top = place_.y + first;
+  int top = place_.top + first;
   if (!changed_.empty() && changed_.back().y + changed_.back().h == top) {
     changed_.back().h += end - first;
     return;
   }
-  changed_.push_back(SDL_Rect{place_.x, top, place_.w, end - first});
+  changed_.push_back(SDL_Rect{place_.left, top, place_.Width(), end - first});
 }
 
 void SurfacePresenter::Show() {

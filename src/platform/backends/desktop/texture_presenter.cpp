@@ -88,9 +88,9 @@ class TexturePresenter final : public DesktopPresenter {
     lastShown_ = frame.pixels;
     int outW = 0, outH = 0;
     OutputSize(outW, outH);
-    PictureRect place = FitPicture(outW, outH, pictureWidth_, pictureHeight_);
+    PixelRect place = FitPicture(outW, outH, pictureWidth_, pictureHeight_);
     DrawBarsAround(place, outW, outH);
-    SDL_Rect destination{place.x, place.y, place.w, place.h};
+    SDL_Rect destination{place.left, place.top, place.Width(), place.Height()};
     SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
     return true;
   }
@@ -103,13 +103,13 @@ class TexturePresenter final : public DesktopPresenter {
   }
 
  private:
-  void DrawBarsAround(const PictureRect& place, int outW, int outH) {
+  void DrawBarsAround(const PixelRect& place, int outW, int outH) {
     // Only the bars are filled: the picture covers the rest.
     const SDL_Rect bars[] = {
-        {0, 0, outW, place.y},
-        {0, place.y + place.h, outW, outH - place.y - place.h},
-        {0, place.y, place.x, place.h},
-        {place.x + place.w, place.y, outW - place.x - place.w, place.h},
+        {0, 0, outW, place.top},
+        {0, place.bottom, outW, outH - place.bottom},
+        {0, place.top, place.left, place.Height()},
+        {place.right, place.top, outW - place.right, place.Height()},
     };
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     for (const SDL_Rect& bar : bars) {

@@ -316,19 +316,19 @@ void WindowsBackend::Draw(HDC dc) {
     FillRect(dc, &client, black);
     return;
   }
-  PictureRect r = FitPicture(client.right, client.bottom, pictureWidth_, pictureHeight_);
+  PixelRect r = FitPicture(client.right, client.bottom, pictureWidth_, pictureHeight_);
   // The bars around the picture, drawn apart so that the picture itself is drawn once.
-  const RECT bars[] = {{0, 0, client.right, r.y},
-                       {0, r.y + r.h, client.right, client.bottom},
-                       {0, r.y, r.x, r.y + r.h},
-                       {r.x + r.w, r.y, client.right, r.y + r.h}};
+  const RECT bars[] = {{0, 0, client.right, r.top},
+                       {0, r.bottom, client.right, client.bottom},
+                       {0, r.top, r.left, r.bottom},
+                       {r.right, r.top, client.right, r.bottom}};
   for (const RECT& bar : bars) {
     if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
   }
   // Whole factors of nearest pixels: every picture pixel the same square of window pixels.
   SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, r.x, r.y, r.w, r.h, 0, 0, pictureWidth_, pictureHeight_, shown_->pixels.data(),
-                &pictureFormat_, DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, r.left, r.top, r.Width(), r.Height(), 0, 0, pictureWidth_, pictureHeight_,
+                shown_->pixels.data(), &pictureFormat_, DIB_RGB_COLORS, SRCCOPY);
 }
 
 std::uint32_t WindowsBackend::ClockSeed() {
