@@ -250,6 +250,39 @@ TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
   }
 }
 
+// A run recorded natively (a tick counter that wraps, 144 Hz, clicks and keys) replayed by the
+// Windows program gives its trace and sound byte for byte; a trace cut short ends the replay
+// with the native program's one line and status.
+TEST_F(WineHeadless, ReplaysANativeRecordedRunByteForByteAndNamesTheLineOfACutTrace) {
+  const fs::path recorded = work_ / "recorded.jsonl";
+  ChildResult native =
+      RunNative({"--headless", "--seed", "3", "--frames", "2400", "--refresh", "144", "--tick-start",
+                 "2147480000", "--click", "1900:235,345", "--key", "1950:120", "--key", "2300:32", "--trace",
+                 recorded.string(), "--audio-out", (work_ / "recorded.wav").string()});
+  ASSERT_EQ(native.status, 0) << native.stderrText;
+  ChildResult windows =
+      RunWindows({"--headless", "--replay", recorded.string(), "--trace", (work_ / "replayed.jsonl").string(),
+                  "--audio-out", (work_ / "replayed.wav").string()});
+  ASSERT_EQ(windows.status, 0) << windows.stderrText;
+  EXPECT_TRUE(ReadFile(work_ / "replayed.jsonl") == ReadFile(recorded)) << "the replayed trace differs";
+  EXPECT_TRUE(ReadFile(work_ / "replayed.wav") == ReadFile(work_ / "recorded.wav")) << "the sound differs";
+
+  const std::string text = ReadFile(recorded);
+  const fs::path cut = work_ / "cut.jsonl";
+  {
+    std::ofstream out(cut, std::ios::binary);
+    out << text.substr(0, text.find('\n', text.size() / 2) + 1);
+  }
+  const std::vector<std::string> replayCut = {"--headless", "--replay", cut.string()};
+  ChildResult cutNative = RunNative(replayCut);
+  ChildResult cutWindows = RunWindows(replayCut);
+  EXPECT_EQ(cutNative.status, 1);
+  EXPECT_EQ(cutWindows.status, 1);
+  ASSERT_EQ(ProgramLines(cutWindows).size(), 1U) << cutWindows.stderrText;
+  EXPECT_NE(ProgramLines(cutWindows)[0].find("the trace ends here"), std::string::npos)
+      << cutWindows.stderrText;
+}
+
 // Names beyond ASCII reach the files whole (the wide command line, wide opens and folder
 // checks), and a finished file replaces one already at its name.
 TEST_F(WineHeadless, WritesAndReadsNamesBeyondAsciiAndReplacesAnOldFile) {

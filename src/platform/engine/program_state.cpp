@@ -38,9 +38,11 @@ namespace {
 
 std::string Whole(double value) { return std::to_string(static_cast<std::int64_t>(value)); }
 
-std::string FloatText(double value) {
+// As the trace writes a float (9 significant digits), or as a learner reads one: the fewest
+// digits that give the float back (0.8 rather than 0.800000012).
+std::string FloatText(double value, int digits) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.9g", value);
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
   return text;
 }
 
@@ -55,7 +57,7 @@ std::string StateText(const StateMember& member, double value) {
     case StateMember::Kind::kBool:
       return value != 0 ? "true" : "false";
     case StateMember::Kind::kFloat:
-      return FloatText(value);
+      return FloatText(value, 7);
     default:
       return Whole(value);
   }
@@ -66,7 +68,7 @@ std::string StateJsonValue(const StateMember& member, double value) {
     case StateMember::Kind::kBool:
       return value != 0 ? "true" : "false";
     case StateMember::Kind::kFloat:
-      return FloatText(value);
+      return FloatText(value, 9);
     default:
       return Whole(value);
   }

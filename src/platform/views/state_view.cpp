@@ -30,7 +30,7 @@ void DrawStateView(Image& picture, TextRenderer& text, const FrameRecord& record
     }
   }
   for (int left : kColumnLeft)
-    FillBlend(picture, {left - 4, kTop - 4, left + kColumnWidth, kBottom}, 0x101828, 210);
+    FillBlend(picture, {left - 4, kTop - 4, left + kColumnWidth, kBottom}, 0x101828, 185);
   int column = 0, y = kTop;
   const std::string* group = nullptr;
   for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {

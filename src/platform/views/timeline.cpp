@@ -10,7 +10,7 @@
 namespace stackel::views {
 namespace {
 
-constexpr PixelRect kPlot{8, 426, 632, 476};
+constexpr PixelRect kPlot{8, 422, 632, 477};
 constexpr int kMarkHeight = 8;  // the marks' row at the top of the plot
 constexpr Pixel kLayerColour = 0x50C8FF, kSizeColour = 0xFFE14D, kShownColour = 0xFFFFFF;
 constexpr Pixel kBounceColour = 0xFF9040, kCatchColour = 0x60E060, kClickColour = 0xFF60C0;
@@ -67,9 +67,9 @@ std::string HistoryPlaceText(const HistoryPlace& place) {
 
 void DrawTimeline(Image& picture, TextRenderer& text, const HistoryPlace& place) {
   const FlipHistory& history = *place.history;
-  FillBlend(picture, kTimelineArea, 0x000000, 190);
+  FillBlend(picture, kTimelineArea, 0x000000, 225);
   Label(picture, text, 8, kTimelineArea.top + 2,
-        "PAUSED  " + HistoryPlaceText(place) + "   B: back  N: on  P: go on  click: that flip", 0xFF5050);
+        "PAUSED  " + HistoryPlaceText(place) + "   B back  N on  P go on", 0xFF5050);
   DrawTimelineLegend(picture, text);
   Outline(picture, kPlot, 0x606878, 1);
   const std::size_t count = FlipsUpTo(history, place.newest);
@@ -146,7 +146,7 @@ void DrawTimelineLegend(Image& picture, TextRenderer& text) {
                                                   {"layer", kLayerColour}};
   for (const auto& [word, colour] : legend) {
     x -= LabelWidth(text, word, FigureFont()) + 6;
-    Label(picture, text, x, kTimelineArea.top + 14, word, colour, FigureFont());
+    Label(picture, text, x, kTimelineArea.top + 3, word, colour, FigureFont());
   }
 }
 
