@@ -179,6 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
                "33554433 bytes, more than the 33554432 bytes of the largest font the program reads"}),
     [](const ::testing::TestParamInfo<Damage>& row) { return std::string(row.param.name); });
 
+TEST(StbGlyphs, AMapNamingAGlyphTheFaceLacksDrawsTheMissingCharactersGlyph) {
+  testing::TempDir folder;
+  gFontFolder = folder.path.string() + "/";
+  std::unique_ptr<GlyphSource> glyphs = MakeGlyphSource();
+  Bytes font = ReadAll(kOriginal);
+  // Every group of the 32-bit map starts at a negative glyph (stb_truetype gives it as such).
+  const std::size_t map = ChosenMap(font);
+  for (std::uint32_t g = 0; g < Get(font, map + 12, 4); ++g) Put(font, map + 16 + 12 * g + 8, 4, 0x90000000);
+  {
+    std::ofstream out(glyphs->FaceFile(kFont), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+  }
+  const Coverage drawn = glyphs->Render("Stackel", kFont);
+  EXPECT_GT(drawn.width, 7);
+}
+
 TEST(StbGlyphs, TheUndamagedFaceDrawsAndAMissingOneIsAFailureNamingIt) {
   testing::TempDir folder;
   gFontFolder = folder.path.string() + "/";

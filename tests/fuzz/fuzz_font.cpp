@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
   int previous = 0;
   for (int code = 0x20; code <= 0x7E; ++code) {
-    int glyph = stbtt_FindGlyphIndex(&info, code);
-    if (glyph >= info.numGlyphs) glyph = 0;  // as the glyph source takes it
+    // As the glyph source takes it.
+    const int glyph = stackel::GlyphWithin(stbtt_FindGlyphIndex(&info, code), info.numGlyphs);
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&info, glyph, &advance, &bearing);
     stbtt_GetGlyphKernAdvance(&info, previous, glyph);

@@ -20,4 +20,9 @@ constexpr std::uint64_t kMaxFontFileBytes = 32ULL * 1024 * 1024;
 // is wrong, for example "the cmap table runs past the file's end (bytes 200 to 1200 of 512)".
 std::string FontDamage(std::span<const unsigned char> file);
 
+// The glyph that stb_truetype's character map gives, kept to the face's `glyphs`: a damaged map
+// may name one past them, or a negative one from a 32-bit group, whose metrics stb_truetype
+// would read outside their table. The missing-character glyph, 0, stands for it.
+constexpr int GlyphWithin(int glyph, int glyphs) { return glyph >= 0 && glyph < glyphs ? glyph : 0; }
+
 }  // namespace stackel

@@ -97,11 +97,9 @@ std::vector<int> CodePoints(const std::string& text) {
   return points;
 }
 
-// The glyph of a character; a character map that names a glyph the face does not have gives
-// the missing-character glyph (stb_truetype would read its metrics past their table).
+// The glyph of a character, one of the face's (GlyphWithin).
 int GlyphOf(const OpenFace& face, int code) {
-  const int glyph = stbtt_FindGlyphIndex(&face.info, code);
-  return glyph < face.info.numGlyphs ? glyph : 0;
+  return GlyphWithin(stbtt_FindGlyphIndex(&face.info, code), face.info.numGlyphs);
 }
 
 class StbGlyphs : public GlyphSource {
