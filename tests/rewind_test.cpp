@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -133,6 +134,67 @@ TEST(Rewind, NGoesOnThroughTheHistoryAndAtTheHeldFlipRunsTheProgram) {
             0);
   EXPECT_TRUE(SameAbove(ReadPng(dir.File("a.png")), ReadPng(dir.File("1498.png")), views::kTimelineArea.top));
   EXPECT_TRUE(SameAbove(ReadPng(dir.File("b.png")), ReadPng(dir.File("1511.png")), views::kTimelineArea.top));
+}
+
+TEST(Rewind, AClickOnTheTimelineShowsTheFlipUnderIt) {
+  // The strip's left end is the oldest flip kept, the first after the title's pictures were let
+  // go; its right end the flip the pause holds. A click beside the strip shows nothing else.
+  testing::TempDir dir;
+  const std::string trace = dir.File("trace.jsonl");
+  ASSERT_EQ(Stackel(std::string(kScene) + " --trace " + trace).status, 0);
+  int flips = 0, oldest = 0;
+  for (const TraceRecord& r : ReadTrace(trace)) {
+    if (r.op() == "Flip") ++flips;
+    if (r.op() == "Release" && flips < kHeld) oldest = flips + 1;
+  }
+  ASSERT_GT(oldest, 1000);
+  struct Case {
+    int x, y, shown;
+  };
+  const Case cases[] = {{0, 450, oldest}, {2, 470, oldest}, {639, 450, kHeld}, {320, 300, kHeld}};
+  std::string plain;
+  for (int flip : {oldest, kHeld})
+    plain += " --screenshot " + std::to_string(flip) + ":" + dir.File(std::to_string(flip) + ".png");
+  ASSERT_EQ(Stackel(std::string(kScene) + plain).status, 0);
+  for (const Case& c : cases) {
+    const std::string shot = dir.File("clicked.png");
+    ASSERT_EQ(Stackel(std::string(kScene) + Key(kHeld - 1, 'p') + " --click " + std::to_string(kHeld) + ":" +
+                      std::to_string(c.x) + "," + std::to_string(c.y) + " --screenshot " +
+                      std::to_string(kHeld + 1) + ":" + shot)
+                  .status,
+              0);
+    EXPECT_TRUE(SameAbove(ReadPng(shot), ReadPng(dir.File(std::to_string(c.shown) + ".png")),
+                          views::kTimelineArea.top))
+        << c.x << "," << c.y;
+  }
+}
+
+TEST(Timeline, AColumnOfTheStripIsAFlipOfTheHistory) {
+  views::FlipHistory history(60);
+  for (int flip = 101; flip <= 400; ++flip) history.Keep(flip, FrameRecord{});
+  struct Case {
+    int newest, x, y;
+    std::optional<int> flip;
+  };
+  const Case cases[] = {
+      {400, 0, 450, 101},
+      {400, 8, 450, 101},
+      {400, 631, 450, 400},
+      {400, 639, 479, 400},
+      {400, 320, 450, 251},
+      {300, 631, 450, 300},
+      {300, 8, 450, 101},
+      {400, 320, 407, std::nullopt},
+      {400, 320, 480, std::nullopt},
+      {100, 320, 450, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(views::TimelineFlipAt(history, c.newest, c.x, c.y), c.flip)
+        << c.newest << " " << c.x << "," << c.y;
+  }
+  const views::HistoryPlace newest{&history, 400, 400}, back{&history, 360, 400};
+  EXPECT_EQ(views::HistoryPlaceText(newest), "flip 400, the newest");
+  EXPECT_EQ(views::HistoryPlaceText(back), "flip 360, 40 before the newest");
 }
 
 // The KeyPress records of the views' keys, taken out.
