@@ -80,8 +80,8 @@ struct PictureCase {
 std::vector<PictureCase> AllPictures() {
   std::vector<PictureCase> cases;
   using namespace stackel;
-  auto picture = [&](const std::string& name, const SpritePlace& place, bool sprite) {
-    cases.push_back({name, place.width, place.height, sprite});
+  auto picture = [&](const std::string& name, const PixelRect& place, bool sprite) {
+    cases.push_back({name, place.Width(), place.Height(), sprite});
   };
   for (int i = 0; i <= kLastBallFrame; ++i) picture("ball" + std::to_string(i) + ".bmp", kBallPlace, true);
   for (int i = 0; i <= kLastBabePose; ++i) picture("babe" + std::to_string(i) + ".bmp", kBabePlace, true);
@@ -216,7 +216,7 @@ TEST(AssetPictures, CatchPosesHaveHerHandsOnTheBall) {
     SCOPED_TRACE("babe" + std::to_string(c.pose) + " ball at " + std::to_string(c.ballLeft) + "," +
                  std::to_string(c.ballTop));
     const Picture babe = LoadPicture("babe" + std::to_string(c.pose) + ".bmp");
-    const double radius = stackel::kBallPlace.width / 2.0 * c.ballSize;
+    const double radius = stackel::kBallPlace.Width() / 2.0 * c.ballSize;
     const double cx = c.ballLeft - stackel::kBabePlace.left + radius,
                  cy = c.ballTop - stackel::kBabePlace.top + radius;
     int touching = 0;

@@ -138,8 +138,8 @@ TEST(SceneSprites, TheFixedSpritesAndTheBackdropAreDrawnWhole) {
       {"sign.bmp", PlacedRect(kSignPlace), WholeRect(kSignPlace)},
       {"babe0.bmp", PlacedRect(kBabePlace), WholeRect(kBabePlace)},
   };
-  EXPECT_EQ(kRocksPlace.right(), kScreenPlace.width);
-  EXPECT_EQ(kBabePlace.bottom(), kScreenPlace.height);
+  EXPECT_EQ(kRocksPlace.right, kScreenPlace.Width());
+  EXPECT_EQ(kBabePlace.bottom, kScreenPlace.Height());
   auto blits = RecordsWithOp(scene.Records(), "Blt");
   ASSERT_EQ(blits.size(), expected.size());
   for (std::size_t i = 0; i < blits.size(); ++i) {

@@ -45,7 +45,7 @@ using stackel::testing::WaitExit;
 using stackel::testing::WaitUntil;
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
-constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
+constexpr int kPictureW = stackel::kScreenPlace.Width(), kPictureH = stackel::kScreenPlace.Height();
 // 1280 x 1024 holds the picture twice over, with 32-row bars above and below.
 constexpr int kScale = 2;
 constexpr int kBarH = (kScreenH - kPictureH * kScale) / 2;

@@ -163,8 +163,8 @@ TEST_F(WholeRun, SceneBitmapsAreReleasedBeforeTheGoodbyePictureLoads) {
 TEST_F(WholeRun, PictureIsLoadedAndDrawnAtTheTitlePlace) {
   const std::size_t load = IndexOf(records(), "CreateSurfaceFromFile", "file", "splash.bmp");
   ASSERT_LT(load + 1, records().size());
-  EXPECT_EQ(records()[load].Int("w"), kTitlePicturePlace.width);
-  EXPECT_EQ(records()[load].Int("h"), kTitlePicturePlace.height);
+  EXPECT_EQ(records()[load].Int("w"), kTitlePicturePlace.Width());
+  EXPECT_EQ(records()[load].Int("h"), kTitlePicturePlace.Height());
   EXPECT_EQ(records()[load].Int("flags"), 7);
   EXPECT_EQ(records()[load].Int("caps"), 64);
   const auto& key = records()[load + 1];

@@ -7,8 +7,8 @@
 
 namespace assets {
 
-constexpr int kBabeWidth = stackel::kBabePlace.width;
-constexpr int kBabeHeight = stackel::kBabePlace.height;
+constexpr int kBabeWidth = stackel::kBabePlace.Width();
+constexpr int kBabeHeight = stackel::kBabePlace.Height();
 
 struct Point {
   double x, y;

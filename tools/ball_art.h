@@ -11,7 +11,7 @@ namespace assets {
 
 // The ball spins one full turn in this many frames.
 constexpr int kBallFrames = stackel::kLastBallFrame + 1;
-constexpr int kBallSpriteSize = stackel::kBallPlace.width;
+constexpr int kBallSpriteSize = stackel::kBallPlace.Width();
 
 // Draws the ball centred at (cx, cy) with the given radius, turned by spinDegrees about its
 // pole (positive turns clockwise on screen), with its ink outline.

@@ -25,7 +25,7 @@ inline std::vector<CatchBall> CatchBallsOfPose(int pose) {
   std::vector<CatchBall> balls;
   for (const stackel::BallInHands& ball : stackel::BallsInHands()) {
     if (ball.pose != pose) continue;
-    const double radius = kBallPlace.width * ball.ballSize / 2;
+    const double radius = kBallPlace.Width() * ball.ballSize / 2;
     balls.push_back({kWindowLeftMid + static_cast<double>(ball.leftMoved) + radius - kBabePlace.left,
                      kWindowTopMid + static_cast<double>(ball.topMoved) + radius - kBabePlace.top, radius});
   }

@@ -230,21 +230,21 @@ void DrawLegend(cairo_t* cr, const char* text, double cx, double baseline, doubl
 }  // namespace
 
 RgbImage Background() {
-  SpriteCanvas canvas(kScreen.width, kScreen.height);
+  SpriteCanvas canvas(kScreen.Width(), kScreen.Height());
   cairo_t* cr = canvas.cr();
-  FillRectGradient(cr, 0, 0, kScreen.width, kHorizonY, palette::kSkyTop, palette::kSkyHorizon);
+  FillRectGradient(cr, 0, 0, kScreen.Width(), kHorizonY, palette::kSkyTop, palette::kSkyHorizon);
   DrawSun(cr, 548, 66, 34);
   DrawCloud(cr, 140, 70, 1.2);
   DrawCloud(cr, 350, 128, 0.9);
   DrawCloud(cr, 610, 190, 0.8);
   DrawCloud(cr, 40, 180, 0.7);
-  DrawSea(cr, kScreen.width, kHorizonY, kShoreY, 11);
-  DrawSand(cr, kScreen.width, kShoreY, kScreen.height, 23);
+  DrawSea(cr, kScreen.Width(), kHorizonY, kShoreY, 11);
+  DrawSand(cr, kScreen.Width(), kShoreY, kScreen.Height(), 23);
   // Soft shadows where the rocks, the sign's posts and the babe stand on the sand.
-  DrawShadow(cr, kRocksPlace.left + 90, kRocksPlace.top + kRocksPlace.height - 6, 110, 16);
-  DrawShadow(cr, kSignPlace.left + 40, kSignPlace.top + kSignPlace.height - 6, 26, 7);
-  DrawShadow(cr, kSignPlace.left + 120, kSignPlace.top + kSignPlace.height - 6, 26, 7);
-  DrawShadow(cr, kBabePlace.left + 128, kScreen.height - 4, 70, 10);
+  DrawShadow(cr, kRocksPlace.left + 90, kRocksPlace.top + kRocksPlace.Height() - 6, 110, 16);
+  DrawShadow(cr, kSignPlace.left + 40, kSignPlace.top + kSignPlace.Height() - 6, 26, 7);
+  DrawShadow(cr, kSignPlace.left + 120, kSignPlace.top + kSignPlace.Height() - 6, 26, 7);
+  DrawShadow(cr, kBabePlace.left + 128, kScreen.Height() - 4, 70, 10);
   DrawShell(cr, 420, 452, 8);
   DrawShell(cr, 186, 372, 6);
   DrawShell(cr, 452, 350, 5);
@@ -252,7 +252,7 @@ RgbImage Background() {
 }
 
 RgbImage Rocks() {
-  SpriteCanvas canvas(kRocksPlace.width, kRocksPlace.height);
+  SpriteCanvas canvas(kRocksPlace.Width(), kRocksPlace.Height());
   cairo_t* cr = canvas.cr();
   // A dark core under the boulders, so that no gap between them lets the ball show through.
   BlobPath(cr, 100, 180, 75, 125, 0.05, 5, 12);
@@ -268,7 +268,7 @@ RgbImage Rocks() {
 }
 
 RgbImage Sign() {
-  SpriteCanvas canvas(kSignPlace.width, kSignPlace.height);
+  SpriteCanvas canvas(kSignPlace.Width(), kSignPlace.Height());
   cairo_t* cr = canvas.cr();
   constexpr double kBoardTop = 8, kBoardHeight = 118, kGround = 254;
   DrawPost(cr, 40, kBoardTop + 40, kGround, 20);
@@ -307,9 +307,9 @@ RgbImage Sign() {
 }
 
 RgbImage Splash() {
-  SpriteCanvas canvas(kSplashPlace.width, kSplashPlace.height);
+  SpriteCanvas canvas(kSplashPlace.Width(), kSplashPlace.Height());
   cairo_t* cr = canvas.cr();
-  const double w = kSplashPlace.width, h = kSplashPlace.height;
+  const double w = kSplashPlace.Width(), h = kSplashPlace.Height();
   constexpr double kBorder = 12;
   // The postcard, slightly tilted shadows aside, is a white card with a picture inset.
   DrawBoard(cr, 1.5, 1.5, w - 3, h - 3);

@@ -9,7 +9,7 @@ namespace assets {
 
 // Where the program draws each picture on its 640 x 480 screen; the backdrop's shadows and
 // the shore line are laid out to match.
-using Placement = stackel::SpritePlace;
+using Placement = stackel::PixelRect;
 constexpr Placement kScreen = stackel::kScreenPlace;
 constexpr Placement kBallPlace = stackel::kBallPlace;
 constexpr Placement kRocksPlace = stackel::kRocksPlace;

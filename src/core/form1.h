@@ -102,11 +102,11 @@ class Form1 : public WindowEvents {
   void AssignSpriteGeometry(SpriteGroup group);
   // Gives a sprite's members its place on the screen and its size.
   template <typename High>
-  static void PlaceSprite(const SpritePlace& place, Number& top, Number& left, Number& wide, High& high) {
+  static void PlaceSprite(const PixelRect& place, Number& top, Number& left, Number& wide, High& high) {
     top = place.top;
     left = place.left;
-    wide = place.width;
-    high = place.height;
+    wide = place.Width();
+    high = place.Height();
   }
   void AssignSceneGeometry();
   // The scene's state as the learner's state view shows it (state_description.cpp).

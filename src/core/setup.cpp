@@ -22,7 +22,7 @@ void Form1::InitializeDirectX() {
     DSound = Dx->DirectSoundCreate("");
     DDraw->SetCooperativeLevel(StackelDepthHwnd(), DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
     DSound->SetCooperativeLevel(StackelDepthHwnd(), DSSCL_NORMAL);
-    DDraw->SetDisplayMode(kScreenPlace.width, kScreenPlace.height, 24, 0, DDSDM_DEFAULT);
+    DDraw->SetDisplayMode(kScreenPlace.Width(), kScreenPlace.Height(), 24, 0, DDSDM_DEFAULT);
 
     PrimaryDesc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     PrimaryDesc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
@@ -42,8 +42,7 @@ void Form1::InitializeDirectX() {
     WaveFormat.lAvgBytesPerSec = WaveFormat.lSamplesPerSec * Int32(WaveFormat.nBlockAlign.value());
 
     // For the learner's views alone, changing nothing here: where an inset may go over the scene.
-    auto onScreen = [](const SpritePlace& p) { return PixelRect{p.left, p.top, p.right(), p.bottom()}; };
-    rt_.NoteInsetPlaces({onScreen(kInsetOnTheSand), onScreen(kInsetOnTheSea)});
+    rt_.NoteInsetPlaces({kInsetOnTheSand, kInsetOnTheSea});
     rt_.NoteState(DescribeState());
 
     AssignStartValues();

@@ -5,31 +5,27 @@
 
 #include <cstdint>
 
+#include "platform/base/pixel_rect.h"
 #include "platform/base/pixels.h"
 
 namespace stackel {
 
-// A picture's place on the 640 x 480 screen: its top-left corner and its size.
-struct SpritePlace {
-  int left, top, width, height;
-  constexpr int right() const { return left + width; }
-  constexpr int bottom() const { return top + height; }
-};
-
-constexpr SpritePlace kScreenPlace{0, 0, 640, 480};
+// A picture's place on the 640 x 480 screen, given by its top-left corner and its size.
+constexpr PixelRect kScreenPlace = PixelRect::Sized(0, 0, 640, 480);
 // The ball starts top left; its frames are drawn scaled by BallSize.
-constexpr SpritePlace kBallPlace{0, 0, 100, 100};
-constexpr SpritePlace kBabePlace{110, 140, 250, 340};  // ends exactly at the screen's bottom
-constexpr SpritePlace kSignPlace{0, 200, 160, 260};
-constexpr SpritePlace kRocksPlace{474, 123, 166, 314};  // ends exactly at the screen's right
-constexpr SpritePlace kBackdropPlace = kScreenPlace;
+constexpr PixelRect kBallPlace = PixelRect::Sized(0, 0, 100, 100);
+constexpr PixelRect kBabePlace = PixelRect::Sized(110, 140, 250, 340);  // ends exactly at the screen's bottom
+constexpr PixelRect kSignPlace = PixelRect::Sized(0, 200, 160, 260);
+constexpr PixelRect kRocksPlace = PixelRect::Sized(474, 123, 166, 314);  // ends exactly at the screen's right
+constexpr PixelRect kBackdropPlace = kScreenPlace;
 // The title screens' picture.
-constexpr SpritePlace kTitlePicturePlace{170, 80, 300, 340};
+constexpr PixelRect kTitlePicturePlace = PixelRect::Sized(170, 80, 300, 340);
 // Where a view of the frame may put an inset without hiding the scene, best first: on the open
 // sand between the babe and the rocks, else, while the ball is there, on the sea above it.
-constexpr SpritePlace kInsetOnTheSand{kBabePlace.right() + 4, 286, kRocksPlace.left - kBabePlace.right() - 4,
-                                      152};
-constexpr SpritePlace kInsetOnTheSea{kInsetOnTheSand.left, 170, kInsetOnTheSand.width, 152};
+constexpr PixelRect kInsetOnTheSand =
+    PixelRect::Sized(kBabePlace.right + 4, 286, kRocksPlace.left - kBabePlace.right - 4, 152);
+constexpr PixelRect kInsetOnTheSea =
+    PixelRect::Sized(kInsetOnTheSand.left, 170, kInsetOnTheSand.Width(), 152);
 
 // The ball's frames run 0..14, the babe's poses 0..21.
 constexpr int kLastBallFrame = 14;

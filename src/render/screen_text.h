@@ -13,8 +13,8 @@
 
 namespace stackel::render {
 
-constexpr std::int32_t kScreenWidth = kScreenPlace.width;
-constexpr std::int32_t kScreenHeight = kScreenPlace.height;
+constexpr std::int32_t kScreenWidth = kScreenPlace.Width();
+constexpr std::int32_t kScreenHeight = kScreenPlace.Height();
 
 // Every picture is blitted with its source colour key, waiting while the display is busy.
 constexpr std::int32_t kKeyedBlit = DDBLT_KEYSRC | DDBLT_WAIT;

@@ -118,11 +118,11 @@ void Form1::PrepareTitlePicture() {
 // One frame of a title screen: the picture, the eleven rows, the flip and the clear. The
 // back buffer is cleared after the flip, so the first frame is drawn over what it held.
 void Form1::DrawTitleFrame(bool exiting) {
-  const RECT source{0, 0, kTitlePicturePlace.width, kTitlePicturePlace.height};
+  const RECT source{0, 0, kTitlePicturePlace.Width(), kTitlePicturePlace.Height()};
   const RECT destination{static_cast<std::int32_t>(Int32(eLeft).value()),
                          static_cast<std::int32_t>(Int32(eTop).value()),
-                         static_cast<std::int32_t>(Int32(eLeft + kTitlePicturePlace.width).value()),
-                         static_cast<std::int32_t>(Int32(eTop + kTitlePicturePlace.height).value())};
+                         static_cast<std::int32_t>(Int32(eLeft + kTitlePicturePlace.Width()).value()),
+                         static_cast<std::int32_t>(Int32(eTop + kTitlePicturePlace.Height()).value())};
   const RECT screen = render::ScreenRect();
 
   BackBuffer->Blt(destination, BackdropSurface, source, render::kKeyedBlit);

@@ -26,8 +26,8 @@ struct FixtureAsset {
 inline std::vector<FixtureAsset> AllAssets() {
   std::vector<FixtureAsset> all;
   for (int i = 0; i <= 6; ++i) all.push_back({"sound" + std::to_string(i) + ".wav"});
-  auto picture = [&](const std::string& name, const SpritePlace& place) {
-    all.push_back({name, place.width, place.height});
+  auto picture = [&](const std::string& name, const PixelRect& place) {
+    all.push_back({name, place.Width(), place.Height()});
   };
   for (int i = 0; i <= kLastBallFrame; ++i) picture("ball" + std::to_string(i) + ".bmp", kBallPlace);
   for (int i = 0; i <= kLastBabePose; ++i) picture("babe" + std::to_string(i) + ".bmp", kBabePlace);

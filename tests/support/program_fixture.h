@@ -18,11 +18,11 @@
 namespace stackel::testing {
 
 // A sprite's rectangle on the screen and the whole of its picture, as the trace writes them.
-inline std::array<std::int64_t, 4> PlacedRect(const SpritePlace& place) {
-  return {place.left, place.top, place.right(), place.bottom()};
+inline std::array<std::int64_t, 4> PlacedRect(const PixelRect& place) {
+  return {place.left, place.top, place.right, place.bottom};
 }
-inline std::array<std::int64_t, 4> WholeRect(const SpritePlace& place) {
-  return {0, 0, place.width, place.height};
+inline std::array<std::int64_t, 4> WholeRect(const PixelRect& place) {
+  return {0, 0, place.Width(), place.Height()};
 }
 
 // The primary surface with its one back buffer, made as InitializeDirectX makes them.
@@ -61,7 +61,7 @@ struct HeadlessProgram {
     f.Dx = std::make_shared<DirectX7>(*runtime);
     f.DDraw = f.Dx->DirectDrawCreate("");
     f.DSound = f.Dx->DirectSoundCreate("");
-    f.DDraw->SetDisplayMode(kScreenPlace.width, kScreenPlace.height, 24, 0, DDSDM_DEFAULT);
+    f.DDraw->SetDisplayMode(kScreenPlace.Width(), kScreenPlace.Height(), 24, 0, DDSDM_DEFAULT);
     CreateFlippingChain(*f.DDraw, f.Primary, f.BackBuffer);
     f.AssignStartValues();
     f.Sounds.ReDim(6);
@@ -90,8 +90,8 @@ struct HeadlessProgram {
   std::shared_ptr<DirectDrawSurface7> Blank(const std::string& name, int w, int h) {
     return DirectDrawSurface7::Make(*runtime, name, Image(w, h, 0x808080));
   }
-  std::shared_ptr<DirectDrawSurface7> Blank(const std::string& name, const SpritePlace& size) {
-    return Blank(name, size.width, size.height);
+  std::shared_ptr<DirectDrawSurface7> Blank(const std::string& name, const PixelRect& size) {
+    return Blank(name, size.Width(), size.Height());
   }
 
   // Runs the program from its Load event to its end, as main does; gives the exit status.

@@ -46,7 +46,7 @@ using stackel::testing::WaitChild;
 using stackel::testing::WaitExit;
 using stackel::testing::WaitUntil;
 
-constexpr int kPictureW = stackel::kScreenPlace.width, kPictureH = stackel::kScreenPlace.height;
+constexpr int kPictureW = stackel::kScreenPlace.Width(), kPictureH = stackel::kScreenPlace.Height();
 // The virtual X server's screen holds the picture twice over, with 32-row bars above and below.
 constexpr int kScreenW = 1280, kScreenH = 1024;
 constexpr int kScale = 2;
