@@ -34,7 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using stackel::testing::LayerShownBefore;
+using stackel::testing::FindHitOnTheBabe;
+using stackel::testing::HitOnTheBabe;
 using stackel::testing::MissingTool;
 using stackel::testing::ReadFile;
 using stackel::testing::ReadPng;
@@ -220,20 +221,18 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
   const stackel::PixelRect& target = stackel::kBikiniBottomsRegion;
   click(kBabeLeft + (target.left + target.right) / 2, kBabeTop + (target.top + target.bottom) / 2);
   std::string written;
+  std::optional<HitOnTheBabe> hit;
   ASSERT_TRUE(WaitUntil(
       [&] {
         written = ReadFile(trace);
-        std::size_t hit = written.find("\"hit\":true");
-        return hit != std::string::npos && written.find("\"text\":\"Stackel =  ", hit) != std::string::npos;
+        hit = FindHitOnTheBabe(written);
+        return hit.has_value();
       },
       45s))
       << "no hit on the babe";
-  std::size_t hit = written.find("\"hit\":true");
   EXPECT_EQ(written.find("\"op\":\"Click\""), written.rfind("\"op\":\"Click\"")) << "the bar took a click";
-  int before = LayerShownBefore(written, hit);
-  int after = LayerShownBefore(written, written.find('\n', written.find("\"text\":\"Stackel =  ", hit)));
-  EXPECT_GE(before, 1);
-  EXPECT_EQ(after, before - 1);
+  EXPECT_GE(hit->before, 1);
+  EXPECT_EQ(hit->after, hit->before - 1);
 
   auto asked = std::chrono::steady_clock::now();
   Tool({"xdotool", "key", "alt+F4"});

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -131,6 +132,21 @@ inline int LayerShownBefore(const std::string& trace, std::size_t end) {
   const std::string marker = "\"text\":\"Stackel =  ";
   const std::size_t at = trace.rfind(marker, end);
   return at == std::string::npos ? 1 : trace[at + marker.size()] - '0';
+}
+
+// A click that hit the babe, as a trace's text (read whole) shows it once the indicator drawn
+// after it has followed: where the hit stands in the text, and the layer shown before the hit
+// and after it. Nothing before then.
+struct HitOnTheBabe {
+  std::size_t at;
+  int before, after;
+};
+inline std::optional<HitOnTheBabe> FindHitOnTheBabe(const std::string& trace) {
+  const std::size_t hit = trace.find("\"hit\":true");
+  if (hit == std::string::npos) return std::nullopt;
+  const std::size_t shown = trace.find("\"text\":\"Stackel =  ", hit);
+  if (shown == std::string::npos) return std::nullopt;
+  return HitOnTheBabe{hit, LayerShownBefore(trace, hit), LayerShownBefore(trace, trace.find('\n', shown))};
 }
 
 }  // namespace stackel::testing

@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using stackel::PixelRect;
 using stackel::testing::ChildResult;
-using stackel::testing::LayerShownBefore;
+using stackel::testing::FindHitOnTheBabe;
+using stackel::testing::HitOnTheBabe;
 using stackel::testing::ReadFile;
 using stackel::testing::Spawn;
 using stackel::testing::VirtualDisplay;
@@ -523,19 +524,18 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   int y = stackel::kBabePlace.top + (target.top + target.bottom) / 2;
   Tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click", "1"});
   std::string written;
+  std::optional<HitOnTheBabe> hit;
   ASSERT_TRUE(WaitUntil(
       [&] {
         written = ReadFile(trace);
-        std::size_t hit = written.find("\"hit\":true");
-        return hit != std::string::npos && written.find("\"text\":\"Stackel =  ", hit) != std::string::npos;
+        hit = FindHitOnTheBabe(written);
+        return hit.has_value();
       },
       30s))
       << "no hit on the babe";
-  std::size_t hit = written.find("\"hit\":true");
   EXPECT_NE(written.find("{\"op\":\"Click\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y)),
             std::string::npos);
-  EXPECT_EQ(LayerShownBefore(written, written.find('\n', written.find("\"text\":\"Stackel =  ", hit))),
-            LayerShownBefore(written, hit) - 1);
+  EXPECT_EQ(hit->after, hit->before - 1);
 
   // The scene: its backdrop, rocks and sign stand as the headless scene drew them.
   Rgb scene = Headless(fast, 1300);
