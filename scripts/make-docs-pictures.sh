@@ -12,8 +12,10 @@
 #   docs/exploded.png        the exploded view after a click (the ball between rocks and sign)
 #   docs/how-a-frame-is-made/  the pictures of docs/how-a-frame-is-made.md: a frame captured
 #                            call by call (--capture), each picture halved and reduced to 256
-#                            colours, with its calls.json; the ball's call of a second capture
-#                            at another Stackel; the step view at the ball's call
+#                            colours, with its calls.json; the ball behind the rocks and
+#                            behind the sign from two more captures; the frame edited
+#                            (--edit); a pixel's history (--pixel); the step view at the
+#                            ball's call
 #   docs/web-page.png        with --web: the page of the web version in headless Chromium
 #                            (builds the web version and installs what it needs)
 # Usage: scripts/make-docs-pictures.sh [--web]
@@ -43,22 +45,52 @@ build/stackel --headless --seed 1 --frames 1254 --view xray --screenshot 1254:do
 build/stackel --headless --seed 1 --frames 1650 --click 1600:235,334 --view exploded \
   --screenshot 1650:docs/exploded.png
 echo "==> A frame call by call (headless)"
-# Seed 1: at flip 1254 the ball is behind her (Stackel 1) and cut by the bottom edge; after
-# the click at flip 1600 it is behind the sign (Stackel 2) at flip 1650, its call third.
+# Seed 1: at flip 1452 she holds the ball (Stackel 1: the ball's call fifth, after the sign,
+# before her), her hands over it; at flip 1553, after the throw, it passes behind the rocks
+# (Stackel 3, its call third); after the click at flip 1600 it is behind the sign's post at
+# flip 1640 (Stackel 2, its call fourth); at flip 1266 it flies in front of the rocks
+# (Stackel 1).
 frame="docs/how-a-frame-is-made"
 rm -rf "$frame"
 mkdir -p "$frame"
-build/stackel --headless --seed 1 --frames 1254 --capture "1254:$work/first"
-build/stackel --headless --seed 1 --frames 1650 --click 1600:235,334 --capture "1650:$work/second"
+run() { build/stackel --headless --seed 1 "$@" >/dev/null; }
+run --frames 1452 --capture "1452:$work/first"
+run --frames 1553 --capture "1553:$work/rocks"
+run --frames 1640 --click 1600:235,334 --capture "1640:$work/sign" --pixel 1640:45,415 --pixel 1640:60,415
 small() { convert "$1" -strip -resize 50% -dither FloydSteinberg -colors 256 "PNG8:$2"; }
 for picture in "$work"/first/*.png; do small "$picture" "$frame/$(basename "$picture")"; done
 cp "$work/first/calls.json" "$frame/calls.json"
-small "$work/second/04.png" "$frame/second-04.png"
-cp "$work/second/calls.json" "$frame/second-calls.json"
-# The step view at the ball's call: C after flip 1253 holds flip 1254, four steps on.
-build/stackel --headless --seed 1 --frames 1260 --key 1253:99 --key 1253:46 --key 1253:46 --key 1253:46 \
-  --key 1253:46 --screenshot "1254:$work/step.png"
+small "$work/rocks/04.png" "$frame/rocks-04.png"
+cp "$work/rocks/calls.json" "$frame/rocks-calls.json"
+small "$work/sign/05.png" "$frame/sign-05.png"
+cp "$work/sign/calls.json" "$frame/sign-calls.json"
+cp "$work/sign/pixel-45-415.json" "$work/sign/pixel-60-415.json" "$frame/"
+echo "==> The frame edited (headless, --edit)"
+# Each edit's picture is the whole frame drawn with it (edited.png).
+edit() {
+  local name="$1" flip="$2"
+  shift 2
+  run --frames "$flip" "$@" --capture "$flip:$work/$name"
+  small "$work/$name/edited.png" "$frame/$name.png"
+}
+edit edit-off-babe 1452 --edit 1452:off:6
+edit edit-ball-last 1452 --edit 1452:move:5:6
+edit edit-ball-before-rocks 1266 --edit 1266:move:5:3
+run --frames 1266 --screenshot "1266:$work/1266.png"
+small "$work/1266.png" "$frame/ball-before-rocks-as-recorded.png"
+edit edit-sign-nokey 1640 --click 1600:235,334 --edit 1640:nokey:5
+run --frames 1640 --click 1600:235,334 --edit 1640:move:4:5 --capture "1640:$work/moved" --pixel 1640:45,415
+cp "$work/moved/pixel-45-415.json" "$frame/pixel-45-415-ball-after-sign.json"
+echo "==> The step view (headless)"
+# C after flip 1451 holds flip 1452, four steps on: the ball's call.
+run --frames 1460 --key 1451:99 --key 1451:46 --key 1451:46 --key 1451:46 --key 1451:46 \
+  --screenshot "1452:$work/step.png"
 convert "$work/step.png" -strip -dither FloydSteinberg -colors 256 "PNG8:$frame/step-view.png"
+# C after flip 1639 holds flip 1640, four steps on (the sign's call), then a click on the ball
+# under the sign's post: its history beside the picture.
+run --frames 1650 --click 1600:235,334 --key 1639:99 --key 1639:46 --key 1639:46 --key 1639:46 \
+  --key 1639:46 --click 1640:45,415 --screenshot "1641:$work/step-pixel.png"
+convert "$work/step-pixel.png" -strip -dither FloydSteinberg -colors 256 "PNG8:$frame/step-pixel.png"
 pictures=(docs/demo.webp docs/scene.png docs/contact-sheet.png docs/xray.png docs/exploded.png "$frame"/*)
 if [[ "${1:-}" == --web ]]; then
   echo "==> The web page (headless Chromium)"
