@@ -106,12 +106,15 @@ std::string SiteWithCaller(const CallSite& site) {
   return words + ": " + std::string(SourceLineText(site.fromFile, site.fromLine));
 }
 
-// The first of the places that overlaps none of the rectangles to keep clear; else the first.
+// The first of the places that overlaps none of the rectangles to keep clear, the most
+// important first.
 PixelRect ClearPlace(const std::vector<PixelRect>& places, const std::vector<PixelRect>& keepClear) {
-  for (const PixelRect& place : places) {
-    if (std::none_of(keepClear.begin(), keepClear.end(),
-                     [&](const PixelRect& r) { return place.Overlaps(r); })) {
-      return place;
+  // When no place is clear of them all, the last of them are given up first.
+  for (auto end = keepClear.end(); end != keepClear.begin(); --end) {
+    for (const PixelRect& place : places) {
+      if (std::none_of(keepClear.begin(), end, [&](const PixelRect& r) { return place.Overlaps(r); })) {
+        return place;
+      }
     }
   }
   return places.front();
@@ -340,27 +343,39 @@ void StepView::Draw(Image& picture, const Image& frame, const FrameRecord& recor
     Label(picture, text, 8, panelTop + 4 + kLineHeight * static_cast<int>(i), bar[i].first, bar[i].second);
   }
 
+  // The inset and the pixel's history stay clear of the bar, the call and the ball, and of
+  // each other where they can.
   std::vector<PixelRect> keepClear{panel, place};
   for (const BlitRecord& blit : record.blits) {
     if (blit.movingSprite) keepClear.push_back(blit.destination);
   }
+  const bool inset = call.kind == DrawCall::Kind::Blit && drawn.blits[call.blit].picture != nullptr;
+  const PixelRect insetBox =
+      inset ? ClearPlace(InsetPlaces(record, frame, panel, panelOnTop), keepClear) : PixelRect{};
+  if (inset) {
+    const int side = std::min(insetBox.right - insetBox.left - 4, insetBox.bottom - insetBox.top - 20);
+    DrawInset(picture, drawn.blits[call.blit], insetBox.left + 2, insetBox.top + 16, side, text);
+  }
   if (pixel_ && pixel_->first < frame.width && pixel_->second < frame.height) {
     const auto [px, py] = *pixel_;
-    // The pixel marked on the picture, the history on the half away from it.
-    Outline(picture, {px - 3, py - 3, px + 4, py + 4}, kHighlightColour, 1);
+    // The pixel marked on the picture; the history on the half away from it where it can be.
+    const PixelRect mark{px - 3, py - 3, px + 4, py + 4};
+    Outline(picture, mark, kHighlightColour, 1);
     const int height = std::min(HistoryHeight(count), frame.height - panelHeight - 8);
-    const int left = px < frame.width / 2 ? frame.width - kHistoryWidth - 4 : 4;
-    const int top = panelOnTop ? panelHeight + 4 : 4;
-    const PixelRect box{left, top, left + kHistoryWidth, top + height};
-    DrawHistory(picture, frame, edited, record, px, py, box, text);
-    keepClear.push_back(box);
-  }
-
-  if (call.kind == DrawCall::Kind::Blit && drawn.blits[call.blit].picture != nullptr) {
-    const BlitRecord& blit = drawn.blits[call.blit];
-    const PixelRect free = ClearPlace(InsetPlaces(record, frame, panel, panelOnTop), keepClear);
-    const int side = std::min(free.right - free.left - 4, free.bottom - free.top - 20);
-    DrawInset(picture, blit, free.left + 2, free.top + 16, side, text);
+    const int away = px < frame.width / 2 ? frame.width - kHistoryWidth - 4 : 4;
+    const int near = frame.width - kHistoryWidth - away;
+    const int high = panelOnTop ? panelHeight + 4 : 4;
+    const int low = panelOnTop ? frame.height - height - 4 : panelTop - height - 4;
+    std::vector<PixelRect> boxes;
+    for (const int left : {away, near}) {
+      for (const int top : {high, low}) boxes.push_back({left, top, left + kHistoryWidth, top + height});
+    }
+    // Above all clear of the pixel asked about; a large call may have to be covered in part.
+    std::vector<PixelRect> clearOf{panel, mark};
+    clearOf.insert(clearOf.end(), keepClear.begin() + 2, keepClear.end());
+    clearOf.push_back(insetBox);
+    clearOf.push_back(place);
+    DrawHistory(picture, frame, edited, record, px, py, ClearPlace(boxes, clearOf), text);
   }
 }
 
