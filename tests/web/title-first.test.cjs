@@ -58,7 +58,9 @@ test("a scene pack held back makes the program wait, and the page's headless tra
   }
 });
 
-test("the title screen shows before the scene's pictures are asked for, within 430 kB", async (t) => {
+// The budget holds the page, the program and the title screen's pictures: 450 kB since the step
+// view's edits and pixel history (about 21 kB of stackel.wasm with brotli) were built in.
+test("the title screen shows before the scene's pictures are asked for, within 450 kB", async (t) => {
   const context = await browser.newContext();
   const page = await context.newPage();
   const requests = [];
@@ -79,7 +81,7 @@ test("the title screen shows before the scene's pictures are asked for, within 4
     const names = before.map((r) => new URL(r.request.url()).pathname.slice(1) || "index.html");
     t.diagnostic(`before the first title picture: ${bytes} bytes: ${names.join(", ")}`);
     assert.ok(!names.includes("scene.gz"), "scene.gz is asked for after the first title picture");
-    assert.ok(bytes <= 430 * 1000, `${bytes} bytes before the first title picture`);
+    assert.ok(bytes <= 450 * 1000, `${bytes} bytes before the first title picture`);
     // It is asked for at once after it, and the scene comes while the title shows.
     await page.waitForFunction(() => window.stackelPage.flips > 30);
     assert.ok(asked.at, "scene.gz is asked for while the title shows");

@@ -59,6 +59,9 @@ class FrameViews {
   bool Stepping() const { return step_.On(); }
   // The call the step view shows, from 0, of a frame of `count` calls.
   std::size_t StepShown(std::size_t count) const { return step_.Shown(count); }
+  // The step view's edits of the frame, and the pixel it was asked about (if any).
+  const std::vector<FrameEdit>& StepEdits() const { return step_.Edits(); }
+  std::optional<std::pair<int, int>> StepPixel() const { return step_.PickedPixel(); }
   bool HelpShown() const { return help_; }
   bool Paused() const { return paused_; }
   bool Slow() const { return slow_; }

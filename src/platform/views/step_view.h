@@ -55,6 +55,7 @@ class StepView {
   // The place shown in the order drawn, from 0, for a frame of `count` calls.
   std::size_t Shown(std::size_t count) const;
   const std::vector<FrameEdit>& Edits() const { return edits_; }
+  std::optional<std::pair<int, int>> PickedPixel() const { return pixel_; }
   // Takes the frame about to be shown: the call shown stays within it, and the keys that
   // follow move and edit within it.
   void Follow(const FrameRecord& record);

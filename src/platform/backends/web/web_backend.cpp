@@ -10,12 +10,15 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/backends/web/canvas_picture.h"
 #include "platform/engine/frame_capture.h"
+#include "platform/engine/frame_edits.h"
+#include "platform/raster/text.h"
 #include "platform/sound/mixer.h"
 #include "platform/views/frame_words.h"
 #include "platform/views/presentation.h"
@@ -132,10 +135,25 @@ class WebBackend : public views::Presentation {
       return;
     }
     callsShown_ = true;
+    // With the step view's edits, "shown" is the place in the order drawn and "call" the
+    // call standing there as recorded; "pixel" the history of the pixel it was asked about.
+    const std::vector<FrameEdit>& edits = views.StepEdits();
+    const EditedFrame edited = ApplyEdits(record, stepping ? edits : std::vector<FrameEdit>{});
+    const std::size_t shown = views.StepShown(record.calls.size());
     std::string json = "{\"shown\": ";
-    json += stepping ? std::to_string(views.StepShown(record.calls.size())) : std::string("null");
+    json += stepping ? std::to_string(shown) : std::string("null");
+    json += ", \"call\": ";
+    json += stepping && shown < edited.recorded.size() ? std::to_string(edited.recorded[shown]) : "null";
     json += ", \"frame\": ";
-    json += CallsJson(flipNumber, frame, record);
+    json += CallsJson(flipNumber, frame, record, stepping ? edits : std::vector<FrameEdit>{});
+    const auto pixel = views.StepPixel();
+    if (stepping && pixel && pixel->first < frame.width && pixel->second < frame.height) {
+      if (!text_) text_ = std::make_unique<TextRenderer>();
+      const PixelHistories histories(edited, frame.width, frame.height, *text_);
+      json += ", \"pixel\": {\"x\": " + std::to_string(pixel->first) +
+              ", \"y\": " + std::to_string(pixel->second) +
+              ", \"history\": " + PixelHistoryJson(histories.At(pixel->first, pixel->second)) + "}";
+    }
     json += '}';
     PageShowCalls(json.c_str());
   }
@@ -186,6 +204,7 @@ class WebBackend : public views::Presentation {
 
   CanvasPicture canvas_;
   bool callsShown_ = false;
+  std::unique_ptr<TextRenderer> text_;  // for a pixel's history: the texts' inked pixels
   bool sceneShown_ = false;
   std::optional<Told> told_;
   Mixer* mixer_ = nullptr;
