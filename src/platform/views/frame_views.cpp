@@ -86,6 +86,9 @@ const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record, 
     std::string leaving;
     if (view_ == View::XRay) leaving = "X-ray on: it shows when you leave the step view (C)";
     if (view_ == View::Exploded) leaving = "Exploded view on: it shows when you leave the step view (C)";
+    // Another flip of the history shown (B, or a step on) ends the edits of the one before.
+    if (place.history != nullptr && place.shown != stepFlip_) step_.NewFrame();
+    stepFlip_ = place.shown;
     step_.Follow(record);
     step_.Draw(picture, frame, record, drawing_->text, leaving);
   } else if (view_ == View::Exploded) {

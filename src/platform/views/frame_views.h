@@ -89,6 +89,7 @@ class FrameViews {
   bool state_ = false;
   int steps_ = 0;
   int backs_ = 0;
+  int stepFlip_ = 0;  // the flip of the history the step view drew last
   StepView step_;
   std::unique_ptr<Drawing> drawing_;
 };
