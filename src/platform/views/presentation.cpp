@@ -165,7 +165,9 @@ bool Presentation::OnTimelineClick(int x, int y) {
 
 const Image& Presentation::ShownFrame(const Image& frame) {
   // A flip the history let go since it was asked for gives way to the oldest kept.
-  if (shown_ != 0 && !history_.Empty() && shown_ < history_.Oldest()) shown_ = history_.Oldest();
+  if (shown_ != 0 && !history_.Empty() && shown_ < history_.Oldest()) {
+    shown_ = history_.Oldest() < HeldFlip() ? history_.Oldest() : 0;
+  }
   const KeptFlip* kept = shown_ != 0 ? history_.Find(shown_) : nullptr;
   if (kept == nullptr) {
     shown_ = 0;
