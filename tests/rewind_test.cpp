@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/views/flip_history.h"
+#include "platform/views/presentation.h"
 #include "platform/views/timeline.h"
 #include "support/child_process.h"
 #include "support/png_reader.h"
@@ -195,6 +197,89 @@ TEST(Timeline, AColumnOfTheStripIsAFlipOfTheHistory) {
   const views::HistoryPlace newest{&history, 400, 400}, back{&history, 360, 400};
   EXPECT_EQ(views::HistoryPlaceText(newest), "flip 400, the newest");
   EXPECT_EQ(views::HistoryPlaceText(back), "flip 360, 40 before the newest");
+}
+
+// A live presentation (the desktop's, the Windows window's and the page's loop) over a display
+// that only keeps what it is shown, with input scripted by the refresh it arrives at.
+class LiveDisplay : public views::Presentation {
+ public:
+  LiveDisplay() : Presentation(Options{}, Run::Live) {}
+  void RestoreDisplay() override {}
+  std::uint32_t ClockSeed() override { return 0; }
+  bool CloseRequested() override { return false; }
+  void StartSound(Mixer& /*mixer*/) override {}
+  void LockSound() override {}
+  void UnlockSound() override {}
+  void Finish() override {}
+
+  std::map<int, std::vector<InputEvent>> script;  // by the refresh after which it arrives
+  std::vector<Pixel> shownCorner;                 // the top-left pixel of each picture shown
+
+ protected:
+  void OpenDisplay(int /*width*/, int /*height*/, int /*refresh*/) override {}
+  void ShowPicture(const Image& picture, int /*flipNumber*/) override {
+    shownCorner.push_back(picture.At(0, 0));
+    ++refreshes_;
+  }
+  bool WaitRefresh() override {
+    ++refreshes_;
+    return false;
+  }
+  std::int64_t RealTimeUs() override { return refreshes_ * 16'667; }
+  void TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown*/) override {
+    auto due = script.begin();
+    while (due != script.end() && due->first <= refreshes_) {
+      arrived.insert(arrived.end(), due->second.begin(), due->second.end());
+      due = script.erase(due);
+    }
+  }
+
+ private:
+  std::int64_t refreshes_ = 0;
+};
+
+// A frame of one fill of the whole screen in the flip's own colour.
+FrameRecord FilledFrame(int flip, Image& frame) {
+  FrameRecord record;
+  DrawCall fill;
+  fill.kind = DrawCall::Kind::Fill;
+  fill.rect = {0, 0, 640, 480};
+  fill.color = flip;
+  record.calls.push_back(fill);
+  frame = Image(640, 480, PixelFromColor(flip));
+  return record;
+}
+
+TEST(Rewind, ALivePauseStepsBackAndTakesATimelineClickFromTheProgram) {
+  // Paused at flip 30: B twice shows 28, a click on the strip's left end the oldest flip (1),
+  // N the one after it; P goes on, and the program gets every key but never the click.
+  LiveDisplay display;
+  display.TakeDisplay(640, 480, 60);
+  auto key = [](char c) { return InputEvent{InputEvent::Kind::Key, c, 0, 0}; };
+  Image frame;
+  for (int flip = 1; flip < 30; ++flip) display.Present(frame, flip, FilledFrame(flip, frame));
+  display.script[29] = {key('p')};
+  display.script[31] = {key('b'), key('b')};
+  display.script[33] = {InputEvent{InputEvent::Kind::Click, 0, 0, 450}};
+  display.script[35] = {key('n')};
+  display.script[37] = {key('p')};
+  display.shownCorner.clear();
+  display.Present(frame, 30, FilledFrame(30, frame));
+  std::vector<Pixel> distinct;
+  for (Pixel p : display.shownCorner) {
+    if (distinct.empty() || distinct.back() != p) distinct.push_back(p);
+  }
+  EXPECT_EQ(distinct, (std::vector<Pixel>{PixelFromColor(30), PixelFromColor(28), PixelFromColor(1),
+                                          PixelFromColor(2)}));
+  std::deque<InputEvent> program;
+  display.CollectInput(program, 30);
+  std::vector<int> keys;
+  for (const InputEvent& event : program) {
+    EXPECT_EQ(event.kind, InputEvent::Kind::Key);
+    keys.push_back(event.code);
+  }
+  EXPECT_EQ(keys, (std::vector<int>{'p', 'b', 'b', 'n', 'p'}));
+  EXPECT_EQ(display.ShownFromHistory(), 0);
 }
 
 // The KeyPress records of the views' keys, taken out.

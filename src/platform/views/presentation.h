@@ -62,6 +62,7 @@ class Presentation : public Backend {
 
   // The history of the recent flips, and the flip shown from it (0: the one the pause holds).
   const FlipHistory& history() const { return history_; }
+  int ShownFromHistory() const { return shown_; }
   // Whether the history is kept at all (it is, unless a measurement of its cost turns it off).
   void KeepHistory(bool kept) { keepHistory_ = kept; }
 
@@ -80,7 +81,6 @@ class Presentation : public Backend {
   // Appends the input that has arrived to `arrived`, in order; scripted input waits until
   // flipsShown flips have been shown.
   virtual void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) = 0;
-  int ShownFromHistory() const { return shown_; }
 
   // Told after each picture a live run shows, with the frame it was composed from, its record
   // and the views as they stand (the page's source panel follows them); nothing by default.
