@@ -236,7 +236,9 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
 
   auto asked = std::chrono::steady_clock::now();
   Tool({"xdotool", "key", "alt+F4"});
-  EXPECT_EQ(WaitExit(run, 5s), 0);
+  EXPECT_EQ(WaitExit(run, 5s), 0) << (ReadFile(trace).find("\"op\":\"End\"") != std::string::npos
+                                          ? "the run ended, but its process did not exit"
+                                          : "no close reached the run (it still drew its frames)");
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
 }
 
