@@ -89,11 +89,11 @@ function rawArguments() {
 }
 
 // The options that take a value, so that a value is never read as an option.
-const kValued = new Set(["--frames", "--trace", "--seed", "--refresh", "--tick-start", "--key", "--click",
+const kValued = new Set(["--frames", "--trace", "--replay", "--seed", "--refresh", "--tick-start", "--key", "--click",
                          "--screenshot", "--record", "--audio-out", "--assets", "--view", "--capture"]);
 // The outputs: the option and where its file name starts in its value (after the first
 // colon for F:FILE and FROM-TO:FILE).
-const kOutputs = { "--trace": false, "--audio-out": false, "--screenshot": true, "--record": true };
+const kOutputs = { "--replay": false, "--trace": false, "--audio-out": false, "--screenshot": true, "--record": true };
 
 // Under node there is no page: only a headless run, --help and --version can be run.
 function refuseWindowRuns(args) {
