@@ -121,6 +121,23 @@ TEST(Rewind, SteppingBackKFlipsShowsThePictureThatFlipHad) {
   }
 }
 
+TEST(Rewind, EveryViewWorksOnTheFlipTheHistoryShows) {
+  // A view turned on at flip 1495 shown from the history is the view a pause held there had.
+  for (const char view : {'x', 'e', 'c', 'v'}) {
+    testing::TempDir dir;
+    const std::string back = dir.File("back.png"), held = dir.File("held.png");
+    ASSERT_EQ(Stackel(std::string(kScene) + Key(kHeld - 1, 'p') + Keys(kHeld - 1, 'b', 5) +
+                      Key(kHeld - 1, view) + " --screenshot " + std::to_string(kHeld) + ":" + back)
+                  .status,
+              0);
+    ASSERT_EQ(Stackel(std::string(kScene) + Key(kHeld - 6, 'p') + Key(kHeld - 6, view) + " --screenshot " +
+                      std::to_string(kHeld - 5) + ":" + held)
+                  .status,
+              0);
+    EXPECT_TRUE(SameAbove(ReadPng(back), ReadPng(held), views::kTimelineArea.top)) << view;
+  }
+}
+
 TEST(Rewind, NGoesOnThroughTheHistoryAndAtTheHeldFlipRunsTheProgram) {
   // Five back and three on shows 1498; three on from there reach the held 1500 and let one
   // flip through: the one the program has come to, 1511, which the pause then holds.
