@@ -41,9 +41,9 @@ for f in build/*.bmp; do
   [[ "$f" == build/splash.bmp ]] || entries+=("$(basename "$f")=$f")
 done
 node web/pack.cjs "$site/scene.gz" "${entries[@]}"
-# The program's files that make drawing calls, for the page's source panel (the same the
-# engine builds in for its captures: src/platform/engine/embed_sources.cmake).
-mapfile -t sources < <(grep -lE '(Blt|BltColorFill|DrawText)\(' src/core/* src/scene/* src/render/*)
+# The program's files that make drawing calls, for the page's source panel and the captures'
+# quoted lines: the build's one list (src/platform/views/program_sources.cmake).
+mapfile -t sources <build-web/wasm/src/platform/views/program_sources.txt
 node web/sources-pack.cjs "$site/sources.gz" "${sources[@]}"
 # The guide to one frame, a page of its own that the help panel links to, made from its
 # Markdown by Debian's cmark-gfm (raw HTML in the Markdown is left out), with its pictures.

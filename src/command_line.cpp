@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backends/headless/frame_capture.h"
+
 namespace stackel {
 namespace {
 
@@ -23,13 +25,14 @@ long long ParseInteger(const std::string& text, const std::string& option, long 
   return value;
 }
 
-// Splits "F:REST" at its first colon.
+// Splits "F:REST" at its first colon; the flip is from `lowest` on (0, before the first flip,
+// for input; 1 for a picture).
 std::pair<int, std::string> ParseFlipPrefixed(const std::string& text, const std::string& option,
-                                              const std::string& form) {
+                                              const std::string& form, int lowest = 0) {
   auto colon = text.find(':');
   if (colon == std::string::npos) throw UsageError(option + " takes " + form + ", not '" + text + "'");
   int flip =
-      static_cast<int>(ParseInteger(text.substr(0, colon), option, 0, std::numeric_limits<int>::max()));
+      static_cast<int>(ParseInteger(text.substr(0, colon), option, lowest, std::numeric_limits<int>::max()));
   return {flip, text.substr(colon + 1)};
 }
 
@@ -124,9 +127,8 @@ const CommandLineOption kOptions[] = {
      }},
     {"--screenshot", "", "F:FILE", "headless: write the picture of flip F as PNG (repeatable)", true,
      [](Options& o, const std::string& option, const std::string& value) {
-       auto [flip, path] = ParseFlipPrefixed(value, option, "F:FILE");
        // Flips are counted from 1: a picture of flip 0 would never be written.
-       if (flip == 0) throw UsageError("--screenshot takes a flip from 1, not 0");
+       auto [flip, path] = ParseFlipPrefixed(value, option, "F:FILE", 1);
        o.screenshots.push_back({flip, NonEmpty(path, "--screenshot needs a file name after F:")});
      }},
     {"--record", "", "FROM-TO:FILE",
@@ -155,8 +157,7 @@ const CommandLineOption kOptions[] = {
      "calls.json\nand state.json (the scene's state at the flip)",
      true,
      [](Options& o, const std::string& option, const std::string& value) {
-       auto [flip, dir] = ParseFlipPrefixed(value, option, "F:DIR");
-       if (flip == 0) throw UsageError("--capture takes a flip from 1, not 0");
+       auto [flip, dir] = ParseFlipPrefixed(value, option, "F:DIR", 1);
        if (o.capture) throw UsageError("--capture is given once");
        o.capture = ScheduledCapture{flip, NonEmpty(dir, "--capture needs a folder name after F:")};
      }},
@@ -222,9 +223,17 @@ std::string LexicalName(const std::string& path) {
   return name.empty() ? "." : name;
 }
 
+// The folder of a name as LexicalName gives it: "." for a name without one.
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
 // Two outputs on one file would end with one replacing the other: each output needs a file
 // of its own. The files written beside their name until they are whole (screenshots, the
-// sound, the recording) hold FILE.partial as well.
+// sound, the recording) hold FILE.partial as well, and the capture holds every name it may
+// write in its folder (CaptureMayWrite).
 void RefuseSharedOutputFiles(const Options& o) {
   struct Output {
     std::string option, path;
@@ -237,6 +246,7 @@ void RefuseSharedOutputFiles(const Options& o) {
   if (!o.audioOut.empty()) outputs.push_back({"--audio-out", o.audioOut, true});
   for (const ScheduledScreenshot& shot : o.screenshots) outputs.push_back({"--screenshot", shot.path, true});
   if (o.recording) outputs.push_back({"--record", o.recording->path, true});
+  const std::size_t captureFirst = outputs.size();  // the capture's own outputs from here on
   if (o.capture) {
     outputs.push_back({"--capture", o.capture->dir, false});
     // The files of the capture that other outputs may name too.
@@ -259,6 +269,14 @@ void RefuseSharedOutputFiles(const Options& o) {
     }
     names.emplace_back(name, i);
     if (outputs[i].partial) names.emplace_back(name + ".partial", i);
+  }
+  if (!o.capture) return;
+  const std::string captureDir = LexicalName(o.capture->dir);
+  for (const auto& [held, owner] : names) {
+    if (owner >= captureFirst) continue;
+    if (FolderOf(held) != captureDir || !CaptureMayWrite(held.substr(held.rfind('/') + 1))) continue;
+    throw UsageError(outputs[owner].option + " " + outputs[owner].path + " and --capture " + o.capture->dir +
+                     " name the same file (" + held + "); each output needs its own");
   }
 }
 

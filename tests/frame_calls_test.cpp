@@ -18,10 +18,10 @@
 #include "command_line.h"
 #include "core/form1.h"
 #include "platform/backends/headless/headless_backend.h"
-#include "platform/engine/frame_replay.h"
-#include "platform/engine/program_sources.h"
 #include "platform/engine/runtime.h"
+#include "platform/views/frame_replay.h"
 #include "platform/views/frame_views.h"
+#include "platform/views/program_sources.h"
 #include "support/child_process.h"
 #include "support/fixture_assets.h"
 #include "support/trace_reader.h"
@@ -223,6 +223,16 @@ TEST(Capture, AMalformedOrLateFlipOrAFolderNamedTwiceIsAUsageError) {
     EXPECT_THROW(ParseOptions(args), UsageError) << joined;
   }
   EXPECT_THROW(ParseOptions({"--capture", "5:dir"}), UsageError) << "without --headless";
+  // A flip out of range is told in one set of words, whichever number it is.
+  for (const char* flip : {"0", "-1", "2147483648"}) {
+    try {
+      ParseOptions({"--headless", "--capture", std::string(flip) + ":dir"});
+      ADD_FAILURE() << flip;
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "--capture takes a whole number from 1 to 2147483647, not '" + std::string(flip) + "'");
+    }
+  }
   const Options o = ParseOptions({"--headless", "--frames", "1300", "--capture", "1300:a:b"});
   ASSERT_TRUE(o.capture.has_value());
   EXPECT_EQ(o.capture->flip, 1300);

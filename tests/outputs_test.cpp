@@ -236,6 +236,42 @@ TEST(FailedOutput, EndsWithStatusOneAndOneLineAndLeavesNoCutFile) {
   }
 }
 
+// A capture that fails takes away what it wrote, and only that: the files of the folder it had
+// not yet replaced (a listing or a picture of an earlier capture, the folder in the way) stay
+// as they were.
+TEST(FailedOutput, ACaptureThatFailsLeavesTheFilesItHadNotReplaced) {
+  struct Case {
+    std::string what;
+    std::string blocked;  // a folder at the name of a file the capture writes
+    std::vector<std::string> gone;
+  };
+  const std::vector<Case> cases = {
+      {"at its second picture", "02.png.partial", {"01.png"}},
+      {"at its listing", "calls.json.partial", {"01.png", "02.png", "13.png"}},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    const fs::path dir = w.File("capture");
+    fs::create_directories(dir / c.blocked);
+    for (const char* name : {"02.png", "calls.json", "notes.txt"}) {
+      std::ofstream(dir / name) << "the user's " << name;
+    }
+    const ChildResult run = w.Run({"--frames", "20", "--capture", "10:" + dir.string()});
+    std::cout << "[case] " << c.what << ": " << Describe(run) << std::endl;
+    ExpectOneLine(run, {c.blocked.substr(0, c.blocked.size() - 8), "Is a directory"}, c.what);
+    EXPECT_TRUE(fs::is_directory(dir / c.blocked)) << c.what;
+    for (const char* name : {"02.png", "calls.json", "notes.txt"}) {
+      const bool replaced = std::string(name) == "02.png" && c.blocked == "calls.json.partial";
+      if (replaced) {
+        EXPECT_FALSE(fs::exists(dir / name)) << c.what << ": " << name;
+      } else {
+        EXPECT_EQ(ReadText((dir / name).string()), std::string("the user's ") + name) << c.what;
+      }
+    }
+    for (const std::string& name : c.gone) EXPECT_FALSE(fs::exists(dir / name)) << c.what << ": " << name;
+  }
+}
+
 TEST(FailedOutput, ATraceCutByTheFileSizeLimitKeepsOnlyWholeRecords) {
   Workspace w;
   const ChildResult run = w.Run({"--frames", "300"}, [] { LimitFileSize(100 * 1000 + 17); });
@@ -343,6 +379,51 @@ TEST(DroppedOutput, IsRefusedWithStatusTwoAndOneLineBeforeAnyFileIsMade) {
        },
        "stackel: --trace {s.png.partial} and --screenshot {s.png} name the same file ({s.png.partial}); each "
        "output needs its own"},
+      // Every name the capture may write in its folder, whole or partial, is the capture's.
+      {"the trace on the capture's listing",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames",        "10",      "--capture",
+                                         "5:" + at(w, "c"), "--trace", at(w, "c/calls.json")};
+       },
+       "stackel: --trace {c/calls.json} and --capture {c} name the same file ({c/calls.json}); each output "
+       "needs its own"},
+      {"the trace on a picture the capture writes first",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames",        "10",      "--capture",
+                                         "5:" + at(w, "c"), "--trace", at(w, "c/09.png.partial")};
+       },
+       "stackel: --trace {c/09.png.partial} and --capture {c} name the same file ({c/09.png.partial}); each "
+       "output needs its own"},
+      {"the sound on a capture's picture",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10",       "--capture",   "5:" + at(w, "c"),
+                                         "--trace",  at(w, "t"), "--audio-out", at(w, "c/01.png")};
+       },
+       "stackel: --audio-out {c/01.png} and --capture {c} name the same file ({c/01.png}); each output needs "
+       "its own"},
+      {"a screenshot on a capture's picture, the folder spelt with ./",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames",     "10",
+                                         "--capture",    "5:" + at(w, "./c/"),
+                                         "--screenshot", "3:" + at(w, "c/03.png"),
+                                         "--trace",      at(w, "t")};
+       },
+       "stackel: --screenshot {c/03.png} and --capture {./c/} name the same file ({c/03.png}); each output "
+       "needs its own"},
+      {"the recording on the capture's listing",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames", "10",       "--capture", "5:" + at(w, "c"),
+                                         "--trace",  at(w, "t"), "--record",  "1-2:" + at(w, "c/calls.json")};
+       },
+       "stackel: --record {c/calls.json} and --capture {c} name the same file ({c/calls.json}); each output "
+       "needs its own"},
+      {"a screenshot in the capture's folder under a name of its own",
+       [&](const Workspace& w) {
+         return std::vector<std::string>{"--frames",        "10",           "--capture",
+                                         "5:" + at(w, "c"), "--screenshot", "7:" + at(w, "c/1.png"),
+                                         "--trace",         at(w, "t")};
+       },
+       ""},
       {"the sound beside the trace's name",
        [&](const Workspace& w) {
          return std::vector<std::string>{"--frames", "10",          "--trace",

@@ -160,7 +160,12 @@ int ReplaceWith(const std::string& from, const std::string& to) {
 
 void RemoveFile(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
 
-int MakeFolder(const std::string& path) { return _wmkdir(Wide(path).c_str()) == 0 ? 0 : errno; }
+int MakeFolder(const std::string& path) {
+  // A device's name is no folder, and is refused as an open of it is.
+  std::wstring wide = Wide(path);
+  if (IsDeviceName(wide)) return EINVAL;
+  return _wmkdir(wide.c_str()) == 0 ? 0 : errno;
+}
 
 void RemoveEmptyFolder(const std::string& path) { RemoveDirectoryW(Wide(path).c_str()); }
 

@@ -123,6 +123,7 @@ std::int32_t DirectDrawSurface7::Blt(const RECT& destRect, const Handle<DirectDr
     call.site = site;
     call.blit = record.blits.size() - 1;
     call.flags = flags;
+    call.keyed = (flags & DDBLT_KEYSRC) != 0;
   }
   return drawn ? DD_OK : DDERR_INVALIDRECT;
 }

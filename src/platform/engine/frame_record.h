@@ -48,7 +48,8 @@ struct DrawCall {
   Kind kind = Kind::Blit;
   CallSite site;
   std::size_t blit = 0;    // Blit: its record in FrameRecord::blits
-  std::int32_t flags = 0;  // Blit: the flags as given
+  std::int32_t flags = 0;  // Blit: the flags as given, a number for the listings to show
+  bool keyed = false;      // Blit: the call asked for the source's colour key
   PixelRect rect;          // Fill: the rectangle as given
   bool drawn = true;       // Fill: false when the rectangle was refused
   std::int64_t color = 0;  // Fill and Text: the colour as the program packs it

@@ -2,15 +2,23 @@
 // the run time read. The command line that fills it in is src/command_line.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/engine/frame_edits.h"
-
 namespace stackel {
+
+// One edit. Calls are named by their number in the frame as recorded, from 1 (as calls.json
+// numbers them), whatever edits came before; `to` is a place in the order drawn, from 1.
+struct FrameEdit {
+  enum class Kind { Off, NoKey, Move };
+  Kind kind = Kind::Off;
+  std::size_t call = 1;
+  std::size_t to = 1;  // Move only
+};
 
 struct ScriptedKey {
   int afterFlip = 0;

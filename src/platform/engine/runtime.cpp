@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "platform/base/system_files.h"
-#include "platform/engine/frame_capture.h"
 #include "platform/engine/program_file.h"
 #include "platform/engine/report.h"
 #include "platform/engine/trace_replay.h"
@@ -195,12 +194,6 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
     const StateDescription& members = *frameRecord_.scene.state;
     frameRecord_.stateValues.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) frameRecord_.stateValues[i] = members[i].Read();
-  }
-  if (options_.capture && options_.capture->flip == flips_) {
-    CaptureAsked asked;
-    for (const ScheduledEdit& edit : options_.edits) asked.edits.push_back(edit.edit);
-    for (const ScheduledPixel& pixel : options_.pixels) asked.pixels.emplace_back(pixel.x, pixel.y);
-    WriteCapture(options_.capture->dir, flips_, frame, frameRecord_, text(), asked);
   }
   backend_.Present(frame, flips_, frameRecord_);
   frameRecord_.Clear();

@@ -3,8 +3,6 @@
 // every one up to its last flip.
 #include "platform/engine/trace.h"
 
-#include <cstdio>
-
 #include "platform/base/failure.h"
 #include "platform/engine/trace_replay.h"
 
@@ -13,35 +11,6 @@ namespace stackel {
 namespace {
 // Records gathered past this size are written at once, between flips.
 constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
-
-// The length of the well-formed UTF-8 sequence at text[at], or 0 when the byte there does not
-// begin one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, cut off).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
 }  // namespace
 
 Trace::Trace(const std::string& path) {
@@ -96,97 +65,47 @@ void Trace::Close() {
   out_->Close();
 }
 
-Trace::Record::Record(Trace* trace, std::string_view op) : trace_(trace) {
+Trace::Record::Record(Trace* trace, std::string_view op)
+    : trace_(trace), object_(line_, JsonObject::Layout::Compact) {
   if (!trace_) return;
   line_.reserve(96);
-  line_ += "{\"op\":\"";
-  line_ += op;
-  line_ += '"';
+  object_.Str("op", op);
 }
 
 Trace::Record::~Record() {
   if (!trace_) return;
-  line_ += "}\n";
+  object_.End();
+  line_ += '\n';
   trace_->Append(line_);
 }
 
-void Trace::Record::Key(std::string_view key) {
-  line_ += ",\"";
-  line_ += key;
-  line_ += "\":";
-}
-
 Trace::Record& Trace::Record::Int(std::string_view key, std::int64_t v) {
-  if (!trace_) return *this;
-  Key(key);
-  line_ += std::to_string(v);
+  if (trace_) object_.Int(key, v);
   return *this;
 }
 
 Trace::Record& Trace::Record::Str(std::string_view key, std::string_view v) {
-  if (!trace_) return *this;
-  Key(key);
-  line_ += '"';
-  for (std::size_t at = 0; at < v.size();) {
-    char c = v[at];
-    auto u = static_cast<unsigned char>(c);
-    std::size_t length = Utf8SequenceLength(v, at);
-    if (c == '"' || c == '\\') {
-      line_ += '\\';
-      line_ += c;
-    } else if (u < 0x20 || length == 0) {
-      // Control characters, and bytes that are not UTF-8, become \u00XX with the byte's value.
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", u);
-      line_ += esc;
-    } else {
-      line_.append(v.substr(at, length));
-      at += length;
-      continue;
-    }
-    ++at;
-  }
-  line_ += '"';
+  if (trace_) object_.Str(key, v);
   return *this;
 }
 
 Trace::Record& Trace::Record::Bool(std::string_view key, bool v) {
-  if (!trace_) return *this;
-  Key(key);
-  line_ += v ? "true" : "false";
+  if (trace_) object_.Bool(key, v);
   return *this;
 }
 
 Trace::Record& Trace::Record::Float(std::string_view key, float v) {
-  if (!trace_) return *this;
-  Key(key);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-  line_ += text;
+  if (trace_) object_.Float(key, v);
   return *this;
 }
 
 Trace::Record& Trace::Record::Num(std::string_view key, double v) {
-  if (!trace_) return *this;
-  Key(key);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  line_ += text;
+  if (trace_) object_.Num(key, v);
   return *this;
 }
 
 Trace::Record& Trace::Record::Rect(std::string_view key, const PixelRect& r) {
-  if (!trace_) return *this;
-  Key(key);
-  line_ += '[';
-  line_ += std::to_string(r.left);
-  line_ += ',';
-  line_ += std::to_string(r.top);
-  line_ += ',';
-  line_ += std::to_string(r.right);
-  line_ += ',';
-  line_ += std::to_string(r.bottom);
-  line_ += ']';
+  if (trace_) object_.Rect(key, r);
   return *this;
 }
 

@@ -1,5 +1,5 @@
 // The trace: one JSON object per line for every call the program makes into its platform
-// layer. It is written here alone, for every backend.
+// layer (the JSON writer's compact layout). It is written here alone, for every backend.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "platform/base/output_file.h"
 #include "platform/base/pixel_rect.h"
+#include "platform/formats/json_writer.h"
 
 namespace stackel {
 
@@ -48,9 +49,9 @@ class Trace {
     Record& Rect(std::string_view key, const PixelRect& r);
 
    private:
-    void Key(std::string_view key);
     Trace* trace_;  // null when the trace is off
     std::string line_;
+    JsonObject object_;  // written into line_
   };
   Record Add(std::string_view op) { return Record(Enabled() ? this : nullptr, op); }
 

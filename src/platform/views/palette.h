@@ -17,6 +17,8 @@ constexpr Pixel kSiteColour = 0x4DFFC3;
 constexpr Pixel kFiguresColour = 0xC0C0C0;
 // What a clip cut away, and the screen's edges that cut it.
 constexpr Pixel kCutColour = 0xFF3030;
+// Where a blit that the screen's edges cut would have gone whole, outlined over the frame.
+constexpr Pixel kUncutColour = 0xFF5050;
 // A sprite the screen's edges leave whole.
 constexpr Pixel kWholeColour = 0xB8F04A;
 // The tag that says the clock is held or slowed.

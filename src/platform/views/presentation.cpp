@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/frame_replay.h"
+#include "platform/views/frame_replay.h"
 #include "platform/views/timeline.h"
 
 namespace stackel::views {

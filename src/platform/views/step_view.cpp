@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/call_text.h"
-#include "platform/engine/frame_capture.h"
-#include "platform/engine/frame_edits.h"
-#include "platform/engine/frame_replay.h"
+#include "platform/views/call_text.h"
+#include "platform/views/frame_calls.h"
+#include "platform/views/frame_edits.h"
+#include "platform/views/frame_replay.h"
 #include "platform/views/overlay.h"
 
 namespace stackel::views {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/base/pixels.h"
-#include "platform/engine/frame_edits.h"
 #include "platform/engine/frame_record.h"
 #include "platform/raster/text.h"
+#include "platform/views/frame_edits.h"
 
 namespace stackel::views {
 

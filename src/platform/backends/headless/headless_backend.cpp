@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/backends/headless/frame_capture.h"
 #include "platform/engine/checked_values.h"
 #include "platform/engine/host_close.h"
 #include "platform/formats/png_writer.h"
@@ -27,6 +28,14 @@ void HeadlessBackend::RestoreDisplay() {
 void HeadlessBackend::Present(const Image& frame, int flipNumber, const FrameRecord& record) {
   flips_ = flipNumber;
   shown_ = &frame;
+  if (options_.capture && options_.capture->flip == flipNumber) {
+    CaptureAsked asked;
+    for (const ScheduledEdit& edit : options_.edits) asked.edits.push_back(edit.edit);
+    for (const ScheduledPixel& pixel : options_.pixels) asked.pixels.emplace_back(pixel.x, pixel.y);
+    // The replay draws the frame's texts again with a renderer of the capture's own.
+    TextRenderer text;
+    WriteCapture(options_.capture->dir, flipNumber, frame, record, text, asked);
+  }
   Presentation::Present(frame, flipNumber, record);
   FinishRecording(flipNumber);
 }

@@ -1,11 +1,12 @@
 // The headless backend: no window and no sound device. A virtual display refreshes every
 // 1000 / HZ ms from the start tick; each flip advances the virtual clock to the next refresh,
 // so a run gives the same trace on any machine. Scripted key presses and clicks wait for
-// their flip; screenshots, the recorded animation and the mixed sound are written where the
-// options ask. The close signals end the run through its shutdown at the next flip, as on the
-// desktop. The learner's views take their keys from the script too, in the presentation's
-// scripted run (presentation.h): they change only what the screenshots and the recording
-// show, never what the program reads. Every key and click reaches the program after its flip
+// their flip; screenshots, the capture of a flip's calls (frame_capture.h), the recorded
+// animation and the mixed sound are written where the options ask. The close signals end
+// the run through its shutdown at the next flip, as on the desktop. The learner's views take
+// their keys from the script too, in the presentation's scripted run (presentation.h): they
+// change only what the screenshots and the recording show (never the capture), never
+// what the program reads. Every key and click reaches the program after its flip
 // and the virtual clock keeps its pace, paused or not. A pause holds the picture: each flip's
 // screenshot during it shows the frame of the pause's first flip (or of the flip a step let
 // through last) with the views as they stand at that flip, after every key scheduled before

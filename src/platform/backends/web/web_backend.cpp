@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/backends/web/canvas_picture.h"
-#include "platform/engine/frame_capture.h"
-#include "platform/engine/frame_edits.h"
 #include "platform/raster/text.h"
 #include "platform/sound/mixer.h"
+#include "platform/views/frame_calls.h"
+#include "platform/views/frame_edits.h"
 #include "platform/views/frame_words.h"
 #include "platform/views/presentation.h"
 

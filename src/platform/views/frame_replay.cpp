@@ -1,5 +1,5 @@
 // Drawing a frame's calls again onto a picture of the replay's own.
-#include "platform/engine/frame_replay.h"
+#include "platform/views/frame_replay.h"
 
 #include <algorithm>
 

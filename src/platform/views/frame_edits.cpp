@@ -1,5 +1,5 @@
 // Edits of a frame's record and the history of a pixel through the frame's calls.
-#include "platform/engine/frame_edits.h"
+#include "platform/views/frame_edits.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <numeric>
 #include <utility>
 
-#include "platform/engine/frame_replay.h"
+#include "platform/views/frame_replay.h"
 
 namespace stackel {
 namespace {

@@ -13,18 +13,10 @@
 #include "platform/base/failure.h"
 #include "platform/base/pixels.h"
 #include "platform/engine/frame_record.h"
+#include "platform/engine/run_options.h"
 #include "platform/raster/text.h"
 
 namespace stackel {
-
-// One edit. Calls are named by their number in the frame as recorded, from 1 (as calls.json
-// numbers them), whatever edits came before; `to` is a place in the order drawn, from 1.
-struct FrameEdit {
-  enum class Kind { Off, NoKey, Move };
-  Kind kind = Kind::Off;
-  std::size_t call = 1;
-  std::size_t to = 1;  // Move only
-};
 
 // "off:3", "nokey:5", "move:5:2"; the text as the command line and the views write it.
 std::string EditText(const FrameEdit& edit);

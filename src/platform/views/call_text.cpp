@@ -1,10 +1,9 @@
 // Writing a frame's calls as the program wrote them.
-#include "platform/engine/call_text.h"
+#include "platform/views/call_text.h"
 
 #include <cstdio>
 
-#include "platform/engine/directx.h"
-#include "platform/engine/program_sources.h"
+#include "platform/views/program_sources.h"
 
 namespace stackel {
 
@@ -71,7 +70,7 @@ std::string CallWritten(const FrameRecord& record, std::size_t index) {
       add(RectText(blit.destination));
       add(blit.source);
       add(RectText(blit.sourceRect));
-      add((call.flags & DDBLT_KEYSRC) != 0 ? "colour key" : "opaque", blit.drawn ? "" : " (refused)");
+      add(call.keyed ? "colour key" : "opaque", blit.drawn ? "" : " (refused)");
       break;
     }
     case DrawCall::Kind::Fill:
