@@ -31,7 +31,7 @@ cp build-windows/fonts/*.ttf "$folder/fonts/"
 cp /usr/share/doc/fonts-liberation/copyright "$folder/licences/fonts-liberation.txt"
 cp /usr/share/common-licenses/GPL-2 "$folder/licences/GPL-2.txt"
 cp /usr/share/doc/fonts-dejavu-core/copyright "$folder/licences/fonts-dejavu-core.txt"
-cp web/fonts-licences.txt "$folder/licences/README.txt"
+cp web/build/fonts-licences.txt "$folder/licences/README.txt"
 cp LICENSE "$folder/licences/stackel.txt"
 # Windows line ends, for every editor there.
 sed 's/$/\r/' windows/README.txt >"$folder/README.txt"

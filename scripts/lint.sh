@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The habits the test command holds, each finding with its file and line:
 #   the layout of every C++ file (clang-format, dry run), the include arrows between layers,
-#   the scripts checked by shellcheck, and clang-tidy over src/ (.clang-tidy holds the checks).
+#   the scripts checked by shellcheck, the JavaScript checked by ESLint (eslint.config.js) and
+#   laid out as Prettier lays it out (.prettierrc.json), and clang-tidy over src/ (.clang-tidy
+#   holds the checks). ESLint and Prettier are installed from package-lock.json when missing.
 # Usage: scripts/lint.sh [BUILD_DIR]  (a build configured with CMAKE_EXPORT_COMPILE_COMMANDS;
 # default build/). Warnings as errors come with the build itself.
 set -euo pipefail
@@ -85,6 +87,15 @@ done
 
 echo "==> Shell scripts (shellcheck)"
 shellcheck scripts/*.sh windows/*.sh .ci/run || failed=1
+
+echo "==> JavaScript (ESLint, Prettier)"
+mapfile -t js_files < <(git ls-files --cached --others --exclude-standard -- '*.js' '*.cjs' '*.mjs')
+if [[ ! -x node_modules/.bin/eslint || ! -x node_modules/.bin/prettier ]]; then
+  echo "==> Installing ESLint and Prettier (package-lock.json)"
+  npm ci --no-audit --no-fund >/dev/null
+fi
+node_modules/.bin/eslint --max-warnings 0 "${js_files[@]}" || failed=1
+node_modules/.bin/prettier --check --log-level warn "${js_files[@]}" || failed=1
 
 echo "==> clang-tidy over src/"
 if [[ ! -f "$build/compile_commands.json" ]]; then

@@ -280,6 +280,11 @@ void RefuseSharedOutputFiles(const Options& o) {
   }
 }
 
+// The options whose value names a file or folder of the host's: what the run writes, and the
+// trace --replay reads.
+constexpr std::string_view kHostFileOptions[] = {"--trace",      "--replay", "--audio-out",
+                                                 "--screenshot", "--record", "--capture"};
+
 const CommandLineOption* FindOption(const std::string& arg) {
   for (const CommandLineOption& option : kOptions) {
     if (arg == option.name || (!option.alias.empty() && arg == option.alias)) return &option;
@@ -376,6 +381,16 @@ std::string UsageText() {
     text += head + help + "\n";
   }
   return text + "  --help, --version     print and exit\n";
+}
+
+std::vector<OptionForm> OptionForms() {
+  std::vector<OptionForm> forms;
+  for (const CommandLineOption& option : kOptions) {
+    const bool hostFile = std::find(std::begin(kHostFileOptions), std::end(kHostFileOptions), option.name) !=
+                          std::end(kHostFileOptions);
+    forms.push_back({option.name, option.alias, option.argument, hostFile});
+  }
+  return forms;
 }
 
 }  // namespace stackel

@@ -54,15 +54,15 @@ add_subdirectory(src/platform/backends/windows)
 add_subdirectory(src)
 
 # The fonts beside stackel.exe, in its folder fonts/: the web build's subsets of the faces the
-# desktop finds (web/make-fonts.sh), which FontFolder() names.
+# desktop finds (web/build/make-fonts.sh), which FontFolder() names.
 set(STACKEL_FONT_FILES)
 foreach(face StackelSansNarrow-Bold StackelSans-Bold DejaVuSans-Bold)
   list(APPEND STACKEL_FONT_FILES ${PROJECT_BINARY_DIR}/fonts/${face}.ttf)
 endforeach()
 add_custom_command(OUTPUT ${STACKEL_FONT_FILES}
-  COMMAND bash ${PROJECT_SOURCE_DIR}/web/make-fonts.sh ${PROJECT_BINARY_DIR}/fonts
-  DEPENDS ${PROJECT_SOURCE_DIR}/web/make-fonts.sh ${PROJECT_SOURCE_DIR}/web/subset-fonts.py
-          ${PROJECT_SOURCE_DIR}/web/font-subset-check.cpp
+  COMMAND bash ${PROJECT_SOURCE_DIR}/web/build/make-fonts.sh ${PROJECT_BINARY_DIR}/fonts
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/build/make-fonts.sh ${PROJECT_SOURCE_DIR}/web/build/subset-fonts.py
+          ${PROJECT_SOURCE_DIR}/web/build/font-subset-check.cpp
   COMMENT "Making the font files"
   VERBATIM)
 add_custom_target(stackel_windows_fonts ALL DEPENDS ${STACKEL_FONT_FILES})

@@ -1,6 +1,7 @@
 // The scene's facts that the program shares with the pictures it loads and with the tests:
 // the screen, where each picture stands on it and its size, where a view's inset may go, how
-// many ball frames and babe poses there are, and the colour that every picture leaves out.
+// many frames the loading screen lasts, how many ball frames and babe poses there are, and
+// the colour that every picture leaves out.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ constexpr PixelRect kInsetOnTheSand =
     PixelRect::Sized(kBabePlace.right + 4, 286, kRocksPlace.left - kBabePlace.right - 4, 152);
 constexpr PixelRect kInsetOnTheSea =
     PixelRect::Sized(kInsetOnTheSand.left, 170, kInsetOnTheSand.Width(), 152);
+
+// The loading screen's frames, shown before the scene's bitmaps are loaded.
+constexpr std::int64_t kSplashFrames = 1200;
 
 // The ball's frames run 0..14, the babe's poses 0..21.
 constexpr int kLastBallFrame = 14;

@@ -13,7 +13,6 @@
 namespace stackel {
 namespace {
 
-constexpr std::int64_t kSplashFrames = 1200;
 constexpr std::int64_t kExitFramesEnd = 2000;
 
 constexpr render::FontSet kFooterFont = [](StdFont& font) {

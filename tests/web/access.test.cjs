@@ -28,7 +28,13 @@ test("the guide's page: made from its Markdown, every picture there, nothing for
     await page.goto(server.url + "how-a-frame-is-made.html");
     assert.equal(await page.textContent("h1"), "How a frame is made");
     const pictures = await page.$$eval("img", (images) =>
-      images.map((image) => ({ src: image.getAttribute("src"), width: image.naturalWidth, alt: image.alt, shown: image.clientWidth })));
+      images.map((image) => ({
+        src: image.getAttribute("src"),
+        width: image.naturalWidth,
+        alt: image.alt,
+        shown: image.clientWidth,
+      })),
+    );
     assert.ok(pictures.length >= 10, "the guide's pictures");
     for (const picture of pictures) {
       assert.ok(picture.width > 0, `${picture.src} loads`);

@@ -34,7 +34,7 @@ function childCpuSeconds() {
       }
     }
   }
-  return total / 100;  // USER_HZ
+  return total / 100; // USER_HZ
 }
 
 // A scene frame's cost: runs of 1300 and 4300 flips (the title screen lasts 1200) differ by
@@ -63,7 +63,7 @@ async function frameCosts(server, browser, repetitions) {
     costs.page.push((await inPage(kLong)) - (await inPage(kShort)));
   }
   await page.close();
-  const perFrame = (list) => (median(list) * 1000) / (kLong - kShort);  // microseconds
+  const perFrame = (list) => (median(list) * 1000) / (kLong - kShort); // microseconds
   return { native: perFrame(costs.native), node: perFrame(costs.node), page: perFrame(costs.page) };
 }
 
@@ -98,13 +98,19 @@ async function siteLoad(server, browser, network) {
   if (network.megabits) {
     const cdp = await context.newCDPSession(page);
     const throughput = (network.megabits * 1e6) / 8;
-    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: network.latency,
-      downloadThroughput: throughput, uploadThroughput: Math.min(throughput, 750e3 / 8) });
+    await cdp.send("Network.emulateNetworkConditions", {
+      offline: false,
+      latency: network.latency,
+      downloadThroughput: throughput,
+      uploadThroughput: Math.min(throughput, 750e3 / 8),
+    });
   }
   const requests = [];
   page.on("request", (request) => requests.push({ request, at: Date.now() }));
   const sceneCame = page.waitForEvent("requestfinished", {
-    predicate: (request) => request.url().endsWith("/scene.gz"), timeout: 120000 });
+    predicate: (request) => request.url().endsWith("/scene.gz"),
+    timeout: 120000,
+  });
   // Not waiting for the load event, which the preloads hold back: the cover may be offered first.
   await page.goto(server.url, { waitUntil: "commit" });
   await page.waitForFunction(() => !document.getElementById("cover")?.disabled, null, { timeout: 60000 });
@@ -142,7 +148,9 @@ async function loadFigures(server, browser) {
     await context.close();
   }
   console.log("page load, the cover clicked at once (medians of 5):");
-  console.log("  network               before the first title picture   first title picture   cover offered   whole session");
+  console.log(
+    "  network               before the first title picture   first title picture   cover offered   whole session",
+  );
   let sent = null;
   for (const network of kNetworks) {
     const loads = [];
@@ -150,10 +158,16 @@ async function loadFigures(server, browser) {
     sent ??= loads[0].sent;
     const ms = (key) => `${median(loads.map((l) => l[key])).toFixed(0)} ms`;
     const kB = (key) => `${median(loads.map((l) => l[key]))} bytes`;
-    console.log(`  ${network.name.padEnd(20)}  ${kB("before").padEnd(31)}  ${ms("firstFrameMs").padEnd(20)}  ` +
-                `${ms("offeredMs").padEnd(14)}  ${kB("total")}`);
+    console.log(
+      `  ${network.name.padEnd(20)}  ${kB("before").padEnd(31)}  ${ms("firstFrameMs").padEnd(20)}  ` +
+        `${ms("offeredMs").padEnd(14)}  ${kB("total")}`,
+    );
   }
-  console.log(`  by file: ${Object.entries(sent).map(([name, n]) => `${name} ${n}`).join(", ")}`);
+  console.log(
+    `  by file: ${Object.entries(sent)
+      .map(([name, n]) => `${name} ${n}`)
+      .join(", ")}`,
+  );
   console.log(`  the bare canvas page's first frame on localhost: ${median(bare).toFixed(0)} ms (median of 5)`);
 }
 
@@ -220,12 +234,17 @@ async function cpuBesideBaseline(server, browser, viewport) {
 async function cpuTable(server, browser) {
   console.log("CPU of the browser's processes, % of a core (flips a second), beside the bare canvas page:");
   console.log("  viewport    canvas     bare page     title screen          scene");
-  for (const viewport of [{ width: 1280, height: 1024 }, { width: 1920, height: 1080 }]) {
+  for (const viewport of [
+    { width: 1280, height: 1024 },
+    { width: 1920, height: 1080 },
+  ]) {
     const row = await cpuBesideBaseline(server, browser, viewport);
     const cell = (m) => `${m.percent.toFixed(1)} (${m.hz.toFixed(0)})`;
     const ratio = (m) => (m.percent / row.bare.percent).toFixed(2);
-    console.log(`  ${viewport.width}x${viewport.height}   ${row.canvas.padEnd(9)}  ${cell(row.bare).padEnd(12)}  ` +
-                `${cell(row.title)} ${ratio(row.title)}x   ${cell(row.scene)} ${ratio(row.scene)}x`);
+    console.log(
+      `  ${viewport.width}x${viewport.height}   ${row.canvas.padEnd(9)}  ${cell(row.bare).padEnd(12)}  ` +
+        `${cell(row.title)} ${ratio(row.title)}x   ${cell(row.scene)} ${ratio(row.scene)}x`,
+    );
   }
 }
 
@@ -256,10 +275,12 @@ async function main() {
     await cpuTable(server, browser);
 
     const costs = await frameCosts(server, browser, 3);
-    console.log(`a scene frame (update, composition, sound, headless): native ${costs.native.toFixed(0)} us, ` +
-                `WebAssembly under node ${costs.node.toFixed(0)} us (${(costs.node / costs.native).toFixed(2)}x), ` +
-                `in the page ${costs.page.toFixed(0)} us (${(costs.page / costs.native).toFixed(2)}x) ` +
-                `(${os.cpus().length} processors, medians of 3)`);
+    console.log(
+      `a scene frame (update, composition, sound, headless): native ${costs.native.toFixed(0)} us, ` +
+        `WebAssembly under node ${costs.node.toFixed(0)} us (${(costs.node / costs.native).toFixed(2)}x), ` +
+        `in the page ${costs.page.toFixed(0)} us (${(costs.page / costs.native).toFixed(2)}x) ` +
+        `(${os.cpus().length} processors, medians of 3)`,
+    );
   } finally {
     await browser.close();
     server.close();

@@ -1,4 +1,4 @@
-// The web build's node runner (web/headless-node.cjs) against the native program's contract:
+// The web build's node runner (web/node/headless.js) against the native program's contract:
 // whatever goes wrong ends with one line on standard error and status 1 or 2, the same line
 // as the native program's where both can fail alike; outputs reach the host's files as the
 // program writes them, whole or absent, under the bytes of their names; the close signals end
@@ -13,7 +13,7 @@ const { spawn, spawnSync } = require("child_process");
 const { test, before, after } = require("node:test");
 const { root, site } = require("./site.cjs");
 
-const runner = path.join(root, "web/headless-node.cjs");
+const runner = path.join(root, "web/node/headless.js");
 const nativeProgram = path.join(root, "build/stackel");
 let scratch;
 
@@ -35,7 +35,9 @@ function folder(name) {
 
 // Runs the runner (or, with native, the program) in `cwd`; gives status and standard error.
 function run(args, { cwd = scratch, native = false, siteDir = site } = {}) {
-  const [command, all] = native ? [nativeProgram, args] : ["node", ["--no-experimental-fetch", runner, siteDir, ...args]];
+  const [command, all] = native
+    ? [nativeProgram, args]
+    : ["node", ["--no-experimental-fetch", runner, siteDir, ...args]];
   const result = spawnSync(command, all, { cwd, stdio: ["ignore", "ignore", "pipe"], timeout: 60000 });
   return { status: result.status, signal: result.signal, stderr: result.stderr.toString("latin1") };
 }
@@ -57,7 +59,7 @@ function damagedSite(name, file, bytes) {
   return dir;
 }
 
-// The pack's parts, each with its bytes, and a pack of such parts (web/pack.cjs's layout: a
+// The pack's parts, each with its bytes, and a pack of such parts (web/build/pack.js's layout: a
 // manifest of the parts, then their bytes); a font is a part of kind "file".
 function unpack(file) {
   const bytes = zlib.gunzipSync(fs.readFileSync(file));
@@ -69,7 +71,9 @@ function unpack(file) {
   });
 }
 function pack(parts) {
-  const manifest = Buffer.from(JSON.stringify({ parts: parts.map(({ bytes, ...part }) => ({ ...part, size: bytes.length })) }));
+  const manifest = Buffer.from(
+    JSON.stringify({ parts: parts.map(({ bytes, ...part }) => ({ ...part, size: bytes.length })) }),
+  );
   const length = Buffer.alloc(4);
   length.writeUInt32LE(manifest.length);
   return zlib.gzipSync(Buffer.concat([length, manifest, ...parts.map((p) => p.bytes)]));
@@ -79,25 +83,62 @@ test("a site or command line the runner cannot run: one line, status 1 or 2", ()
   const wasm = fs.readFileSync(path.join(site, "stackel.wasm.gz"));
   const script = fs.readFileSync(path.join(site, "stackel.js"));
   const cases = [
-    { what: "no site folder", args: [], siteDir: "--headless", status: 1, line: /^stackel: no site folder given: usage: / },
-    { what: "a missing site folder", siteDir: path.join(scratch, "none"), status: 1,
-      line: `${path.join(scratch, "none")}: no such site folder` },
+    {
+      what: "no site folder",
+      args: [],
+      siteDir: "--headless",
+      status: 1,
+      line: /^stackel: no site folder given: usage: /,
+    },
+    {
+      what: "a missing site folder",
+      siteDir: path.join(scratch, "none"),
+      status: 1,
+      line: `${path.join(scratch, "none")}: no such site folder`,
+    },
     { what: "a file for the site folder", siteDir: runner, status: 1, line: `${runner}: not a site folder` },
-    { what: "a truncated stackel.wasm.gz", siteDir: damagedSite("cut-wasm", "stackel.wasm.gz", wasm.subarray(0, 1000)),
-      status: 1, line: /^stackel: \S+cut-wasm\/stackel\.wasm\.gz: unexpected end of file\n$/ },
-    { what: "no stackel.wasm.gz", siteDir: damagedSite("no-wasm", "stackel.wasm.gz", null), status: 1,
-      line: /^stackel: \S+no-wasm\/stackel\.wasm\.gz: no such file\n$/ },
-    { what: "a stackel.wasm.gz that is no WebAssembly",
-      siteDir: damagedSite("not-wasm", "stackel.wasm.gz", zlib.gzipSync(Buffer.from("<!doctype html>"))), status: 1,
-      line: /^stackel: \S+not-wasm\/stackel\.wasm\.gz: not a program this runner can start: CompileError: / },
-    { what: "a damaged stackel.js",
+    {
+      what: "a truncated stackel.wasm.gz",
+      siteDir: damagedSite("cut-wasm", "stackel.wasm.gz", wasm.subarray(0, 1000)),
+      status: 1,
+      line: /^stackel: \S+cut-wasm\/stackel\.wasm\.gz: unexpected end of file\n$/,
+    },
+    {
+      what: "no stackel.wasm.gz",
+      siteDir: damagedSite("no-wasm", "stackel.wasm.gz", null),
+      status: 1,
+      line: /^stackel: \S+no-wasm\/stackel\.wasm\.gz: no such file\n$/,
+    },
+    {
+      what: "a stackel.wasm.gz that is no WebAssembly",
+      siteDir: damagedSite("not-wasm", "stackel.wasm.gz", zlib.gzipSync(Buffer.from("<!doctype html>"))),
+      status: 1,
+      line: /^stackel: \S+not-wasm\/stackel\.wasm\.gz: not a program this runner can start: CompileError: /,
+    },
+    {
+      what: "a damaged stackel.js",
       siteDir: damagedSite("bad-js", "stackel.js", Buffer.concat([script.subarray(0, 50000), Buffer.from("}}{{")])),
-      status: 1, line: /^stackel: \S+bad-js\/stackel\.js: / },
-    { what: "no --headless", args: ["--frames", "5"], status: 2, line: "under node the run is headless only: add --headless" },
-    { what: "--headless as a value", args: ["--trace", "--headless"], status: 2,
-      line: "under node the run is headless only: add --headless" },
-    { what: "--window", args: ["--headless", "--window", "--frames", "5"], status: 2,
-      line: "--window needs the browser page: under node the run is --headless" },
+      status: 1,
+      line: /^stackel: \S+bad-js\/stackel\.js: /,
+    },
+    {
+      what: "no --headless",
+      args: ["--frames", "5"],
+      status: 2,
+      line: "under node the run is headless only: add --headless",
+    },
+    {
+      what: "--headless as a value",
+      args: ["--trace", "--headless"],
+      status: 2,
+      line: "under node the run is headless only: add --headless",
+    },
+    {
+      what: "--window",
+      args: ["--headless", "--window", "--frames", "5"],
+      status: 2,
+      line: "--window needs the browser page: under node the run is --headless",
+    },
   ];
   for (const c of cases) {
     expectOneLine(run(c.args ?? ["--headless", "--frames", "5"], { siteDir: c.siteDir }), c.status, c.line, c.what);
@@ -121,41 +162,75 @@ test("outputs that cannot be written end as the native program ends", () => {
   // A read-only filesystem likewise, else a folder that cannot be written.
   const readOnly = path.join(scratch, "read-only");
   fs.mkdirSync(readOnly, { recursive: true });
-  if (spawnSync("mount", ["-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", readOnly]).status !== 0) fs.chmodSync(readOnly, 0o555);
+  if (spawnSync("mount", ["-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", readOnly]).status !== 0)
+    fs.chmodSync(readOnly, 0o555);
   const cases = [
     { what: "the trace on a directory", args: (d) => ["--trace", d] },
     { what: "a screenshot on a directory", args: (d) => ["--trace", "/dev/null", "--screenshot", `3:${d}`] },
     { what: "the sound on a directory", args: (d) => ["--trace", "/dev/null", "--audio-out", d] },
     { what: "the trace in a missing folder", args: (d) => ["--trace", `${d}/missing/t.jsonl`] },
-    { what: "a screenshot in a missing folder", args: (d) => ["--trace", "/dev/null", "--screenshot", `3:${d}/missing/s.png`] },
-    { what: "the sound in a missing folder", args: (d) => ["--trace", "/dev/null", "--audio-out", `${d}/missing/a.wav`] },
+    {
+      what: "a screenshot in a missing folder",
+      args: (d) => ["--trace", "/dev/null", "--screenshot", `3:${d}/missing/s.png`],
+    },
+    {
+      what: "the sound in a missing folder",
+      args: (d) => ["--trace", "/dev/null", "--audio-out", `${d}/missing/a.wav`],
+    },
     { what: "the trace in a read-only folder", args: () => ["--trace", `${readOnly}/t.jsonl`] },
-    { what: "a screenshot in a read-only folder", args: () => ["--trace", "/dev/null", "--screenshot", `3:${readOnly}/s.png`] },
-    { what: "the sound in a read-only folder", args: () => ["--trace", "/dev/null", "--audio-out", `${readOnly}/a.wav`] },
+    {
+      what: "a screenshot in a read-only folder",
+      args: () => ["--trace", "/dev/null", "--screenshot", `3:${readOnly}/s.png`],
+    },
+    {
+      what: "the sound in a read-only folder",
+      args: () => ["--trace", "/dev/null", "--audio-out", `${readOnly}/a.wav`],
+    },
     { what: "the trace on a full device", args: () => ["--trace", "/dev/full"] },
     { what: "a screenshot without its flip", args: () => ["--screenshot", "foo.png"], status: 2 },
     { what: "two outputs on one file", args: (d) => ["--trace", `${d}/x`, "--audio-out", `${d}/x`], status: 2 },
-    { what: "the trace on a screenshot's partial file",
-      args: (d) => ["--trace", `${d}/s.png.partial`, "--screenshot", `1:${d}/s.png`], status: 2 },
+    {
+      what: "the trace on a screenshot's partial file",
+      args: (d) => ["--trace", `${d}/s.png.partial`, "--screenshot", `1:${d}/s.png`],
+      status: 2,
+    },
     { what: "a recording past the last flip", args: (d) => ["--record", `5-20:${d}/r.webp`], status: 2 },
     { what: "the trace on a full filesystem", args: () => ["--trace", "t.jsonl"], cwd: small, reason: full },
-    { what: "a screenshot on a full filesystem", args: () => ["--trace", "/dev/null", "--screenshot", "3:s.png"],
-      cwd: small, reason: full },
-    { what: "the sound on a full filesystem", args: () => ["--trace", "/dev/null", "--audio-out", "a.wav"], cwd: small,
-      reason: full },
+    {
+      what: "a screenshot on a full filesystem",
+      args: () => ["--trace", "/dev/null", "--screenshot", "3:s.png"],
+      cwd: small,
+      reason: full,
+    },
+    {
+      what: "the sound on a full filesystem",
+      args: () => ["--trace", "/dev/null", "--audio-out", "a.wav"],
+      cwd: small,
+      reason: full,
+    },
   ];
   for (const c of cases) {
     const results = ["native", "node"].map((who) => {
       const dir = c.cwd ?? folder(`out-${who}`);
       for (const name of fs.readdirSync(dir)) fs.rmSync(path.join(dir, name), { recursive: true });
       const args = ["--headless", "--seed", "7", "--frames", c.cwd ? "100" : "10", ...c.args(c.cwd ? "." : dir)];
-      const command = who === "native" ? [nativeProgram, ...args] : ["node", "--no-experimental-fetch", runner, site, ...args];
+      const command =
+        who === "native" ? [nativeProgram, ...args] : ["node", "--no-experimental-fetch", runner, site, ...args];
       const argv = c.cwd ? [...limited, ...command] : command;
-      const result = spawnSync(argv[0], argv.slice(1), { cwd: dir, stdio: ["ignore", "ignore", "pipe"], timeout: 60000 });
+      const result = spawnSync(argv[0], argv.slice(1), {
+        cwd: dir,
+        stdio: ["ignore", "ignore", "pipe"],
+        timeout: 60000,
+      });
       const left = fs.readdirSync(dir).sort();
       const trace = left.includes("t.jsonl") ? fs.readFileSync(path.join(dir, "t.jsonl"), "latin1") : "";
-      return { status: result.status, signal: result.signal, stderr: result.stderr.toString("latin1").replaceAll(dir, "DIR"),
-               left, trace };
+      return {
+        status: result.status,
+        signal: result.signal,
+        stderr: result.stderr.toString("latin1").replaceAll(dir, "DIR"),
+        left,
+        trace,
+      };
     });
     const [native, node] = results;
     expectOneLine(node, c.status ?? 1, native.stderr.slice("stackel: ".length, -1), c.what);
@@ -175,20 +250,48 @@ test("outputs are streamed to the host's files under the bytes of their names", 
   const script = `exec node --no-experimental-fetch "$0" "$1" --headless --seed 7 --frames 300 --trace "$(printf '${names.trace}')" --screenshot "2:$(printf '${names.shot}')"`;
   const result = spawnSync("bash", ["-c", script, runner, site], { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
   assert.equal(result.status, 0, result.stderr.toString());
-  const listed = fs.readdirSync(dir, { encoding: "buffer" }).map((name) => name.toString("hex")).sort();
-  assert.deepEqual(listed, [Buffer.from("s\xff.png", "latin1").toString("hex"),
-                            Buffer.from("t\xff\xfe.jsonl", "latin1").toString("hex")].sort());
+  const listed = fs
+    .readdirSync(dir, { encoding: "buffer" })
+    .map((name) => name.toString("hex"))
+    .sort();
+  assert.deepEqual(
+    listed,
+    [
+      Buffer.from("s\xff.png", "latin1").toString("hex"),
+      Buffer.from("t\xff\xfe.jsonl", "latin1").toString("hex"),
+    ].sort(),
+  );
   const native = path.join(dir, "native.jsonl");
   spawnSync(nativeProgram, ["--headless", "--seed", "7", "--frames", "300", "--trace", native]);
   assert.ok(fs.readFileSync(Buffer.from(path.join(dir, "t\xff\xfe.jsonl"), "latin1")).equals(fs.readFileSync(native)));
 
   // While a long run goes on, its trace and sound are already on the host's files.
   const trace = path.join(dir, "long.jsonl");
-  const child = spawn("/usr/bin/time", ["-f", "%M", "node", "--no-experimental-fetch", runner, site, "--headless",
-                                        "--seed", "7", "--frames", "6000", "--trace", trace, "--audio-out",
-                                        path.join(dir, "long.wav")], { stdio: ["ignore", "ignore", "pipe"] });
+  const child = spawn(
+    "/usr/bin/time",
+    [
+      "-f",
+      "%M",
+      "node",
+      "--no-experimental-fetch",
+      runner,
+      site,
+      "--headless",
+      "--seed",
+      "7",
+      "--frames",
+      "6000",
+      "--trace",
+      trace,
+      "--audio-out",
+      path.join(dir, "long.wav"),
+    ],
+    { stdio: ["ignore", "ignore", "pipe"] },
+  );
   let stderr = "";
-  child.stderr.on("data", (data) => { stderr += data; });
+  child.stderr.on("data", (data) => {
+    stderr += data;
+  });
   const ended = new Promise((resolve) => child.on("exit", resolve));
   let seenWhileRunning = 0;
   while (child.exitCode === null && seenWhileRunning < 1e6) {
@@ -208,10 +311,28 @@ test("SIGINT, SIGTERM and SIGHUP end a run with status 0 and whole files", async
     const dir = folder(`signal-${signal}`);
     const trace = path.join(dir, "t.jsonl");
     const sound = path.join(dir, "a.wav");
-    const child = spawn("node", ["--no-experimental-fetch", runner, site, "--headless", "--seed", "7", "--frames",
-                                 "1000000", "--trace", trace, "--audio-out", sound], { stdio: ["ignore", "ignore", "pipe"] });
+    const child = spawn(
+      "node",
+      [
+        "--no-experimental-fetch",
+        runner,
+        site,
+        "--headless",
+        "--seed",
+        "7",
+        "--frames",
+        "1000000",
+        "--trace",
+        trace,
+        "--audio-out",
+        sound,
+      ],
+      { stdio: ["ignore", "ignore", "pipe"] },
+    );
     let stderr = "";
-    child.stderr.on("data", (data) => { stderr += data; });
+    child.stderr.on("data", (data) => {
+      stderr += data;
+    });
     const ended = new Promise((resolve) => child.on("exit", (code, killedBy) => resolve({ code, killedBy })));
     while (!fs.existsSync(trace) || fs.statSync(trace).size < 200000) await new Promise((r) => setTimeout(r, 20));
     child.kill(signal);
@@ -230,10 +351,16 @@ test("a missing or cut font file in the pack: one line, status 1", () => {
   const entries = unpack(path.join(site, "assets.gz"));
   const isFont = (e) => e.kind === "file" && e.name.startsWith("fonts/");
   const cases = [
-    { what: "no fonts", entries: entries.filter((e) => !isFont(e)),
-      line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: No such file or directory\n$/ },
-    { what: "cut fonts", entries: entries.map((e) => (isFont(e) ? { ...e, bytes: e.bytes.subarray(0, 5) } : e)),
-      line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: not a font file\n$/ },
+    {
+      what: "no fonts",
+      entries: entries.filter((e) => !isFont(e)),
+      line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: No such file or directory\n$/,
+    },
+    {
+      what: "cut fonts",
+      entries: entries.map((e) => (isFont(e) ? { ...e, bytes: e.bytes.subarray(0, 5) } : e)),
+      line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: not a font file\n$/,
+    },
   ];
   for (const c of cases) {
     const siteDir = damagedSite("fontless", "assets.gz", pack(c.entries));

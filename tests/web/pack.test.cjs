@@ -15,7 +15,6 @@ const zlib = require("zlib");
 const { spawnSync } = require("child_process");
 const { test, before, after } = require("node:test");
 const { root, site, serveSite, launch } = require("./site.cjs");
-const { stackelParsePack } = require("../../web/runner.js");
 
 let browser;
 let scratch;
@@ -61,11 +60,17 @@ test("the page unpacks every picture, sound and font of its two packs to the gen
       }
       return out;
     }, Object.keys(expected));
-    for (const [name, file] of Object.entries(expected)) assert.equal(unpacked[name], sha256(fs.readFileSync(file)), name);
+    for (const [name, file] of Object.entries(expected))
+      assert.equal(unpacked[name], sha256(fs.readFileSync(file)), name);
     // The packs hold those files and nothing else: no font the program never opens.
+    const { parsePack } = await import("../../web/shared/pack.js");
     const packed = ["assets.gz", "scene.gz"].flatMap((pack) =>
-      stackelParsePack(zlib.gunzipSync(fs.readFileSync(path.join(site, pack)))));
-    assert.deepEqual(packed.flatMap((part) => part.files.map(([name]) => `/${name}`)).sort(), Object.keys(expected).sort());
+      parsePack(zlib.gunzipSync(fs.readFileSync(path.join(site, pack)))),
+    );
+    assert.deepEqual(
+      packed.flatMap((part) => part.files.map(([name]) => `/${name}`)).sort(),
+      Object.keys(expected).sort(),
+    );
   } finally {
     await page.close();
     server.close();
@@ -116,51 +121,93 @@ const kDamagedPacks = [
   { name: "missing", pack: () => null, says: /no such file|404/ },
   { name: "empty", pack: () => Buffer.alloc(0), says: /empty or cut short/ },
   { name: "truncated", pack: (gz) => gz.subarray(0, gz.length >> 1), says: /gzip/ },
-  { name: "a flipped bit", pack: (gz) => {
-    const copy = Buffer.from(gz);
-    copy[copy.length >> 1] ^= 0x10;
-    return copy;
-  }, says: /gzip/ },
-  { name: "a huge manifest length", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    return closePack(manifest, rest, { length: 0xfffffff0 });
-  }, says: /manifest's length/ },
-  { name: "a huge part size", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    manifest.parts[0].size = 2 ** 40;
-    return closePack(manifest, rest);
-  }, says: /size runs past its end/ },
-  { name: "a sheet of 16383 x 16383 pixels", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    Object.assign(manifest.parts.find((p) => p.kind === "webp"), { width: 16383, height: 16383 });
-    return closePack(manifest, rest);
-  }, says: /more than 67108864 bytes/ },
-  { name: "a sheet of no pictures and 16383 x 16383 pixels", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    Object.assign(manifest.parts.find((p) => p.kind === "webp"), { width: 16383, height: 16383, pictures: [] });
-    return closePack(manifest, rest);
-  }, says: /more than 67108864 bytes/ },
-  { name: "a sheet one row shorter than its WebP", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    manifest.parts.find((p) => p.kind === "webp").height -= 1;
-    return closePack(manifest, rest);
-  }, says: /WebP is not of its size/ },
-  { name: "a sound one sample longer than its FLAC", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    manifest.parts.find((p) => p.kind === "flac").samples += 1;
-    return closePack(manifest, rest);
-  }, says: /FLAC is not of its length/ },
-  { name: "a file name out of the pack's folder", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    manifest.parts.find((p) => p.kind === "file").name = "../etc/passwd";
-    return closePack(manifest, rest);
-  }, says: /a bad file name/ },
-  { name: "a picture that does not decode", pack: (gz) => {
-    const { manifest, rest } = openPack(gz);
-    const copy = Buffer.from(rest);
-    copy.fill(0x5a, 100, 2000);  // inside the first part, a WebP
-    return closePack(manifest, copy);
-  }, says: /decode/ },
+  {
+    name: "a flipped bit",
+    pack: (gz) => {
+      const copy = Buffer.from(gz);
+      copy[copy.length >> 1] ^= 0x10;
+      return copy;
+    },
+    says: /gzip/,
+  },
+  {
+    name: "a huge manifest length",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      return closePack(manifest, rest, { length: 0xfffffff0 });
+    },
+    says: /manifest's length/,
+  },
+  {
+    name: "a huge part size",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      manifest.parts[0].size = 2 ** 40;
+      return closePack(manifest, rest);
+    },
+    says: /size runs past its end/,
+  },
+  {
+    name: "a sheet of 16383 x 16383 pixels",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      Object.assign(
+        manifest.parts.find((p) => p.kind === "webp"),
+        { width: 16383, height: 16383 },
+      );
+      return closePack(manifest, rest);
+    },
+    says: /more than 67108864 bytes/,
+  },
+  {
+    name: "a sheet of no pictures and 16383 x 16383 pixels",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      Object.assign(
+        manifest.parts.find((p) => p.kind === "webp"),
+        { width: 16383, height: 16383, pictures: [] },
+      );
+      return closePack(manifest, rest);
+    },
+    says: /more than 67108864 bytes/,
+  },
+  {
+    name: "a sheet one row shorter than its WebP",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      manifest.parts.find((p) => p.kind === "webp").height -= 1;
+      return closePack(manifest, rest);
+    },
+    says: /WebP is not of its size/,
+  },
+  {
+    name: "a sound one sample longer than its FLAC",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      manifest.parts.find((p) => p.kind === "flac").samples += 1;
+      return closePack(manifest, rest);
+    },
+    says: /FLAC is not of its length/,
+  },
+  {
+    name: "a file name out of the pack's folder",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      manifest.parts.find((p) => p.kind === "file").name = "../etc/passwd";
+      return closePack(manifest, rest);
+    },
+    says: /a bad file name/,
+  },
+  {
+    name: "a picture that does not decode",
+    pack: (gz) => {
+      const { manifest, rest } = openPack(gz);
+      const copy = Buffer.from(rest);
+      copy.fill(0x5a, 100, 2000); // inside the first part, a WebP
+      return closePack(manifest, copy);
+    },
+    says: /decode/,
+  },
   { name: "a 200 MB gzip bomb", pack: () => gzipBomb(), says: /unpacks to more than 16777216 bytes/ },
 ];
 
@@ -178,9 +225,20 @@ test("a damaged pack: one line and status 1 under node, in bounded memory; a mes
   // The peak memory of a run with the site's own pack, the bound for the damaged ones.
   const peak = (dir) => {
     const peakFile = path.join(scratch, "peak");
-    const run = spawnSync("node", ["--no-experimental-fetch", "--require", path.join(__dirname, "peak-memory.cjs"),
-                                   path.join(root, "web/headless-node.cjs"), dir, "--headless", "--frames", "1"],
-                          { encoding: "utf8", env: { ...process.env, STACKEL_PEAK_FILE: peakFile } });
+    const run = spawnSync(
+      "node",
+      [
+        "--no-experimental-fetch",
+        "--require",
+        path.join(__dirname, "peak-memory.cjs"),
+        path.join(root, "web/node/headless.js"),
+        dir,
+        "--headless",
+        "--frames",
+        "1",
+      ],
+      { encoding: "utf8", env: { ...process.env, STACKEL_PEAK_FILE: peakFile } },
+    );
     return { ...run, peakKb: Number(fs.readFileSync(peakFile, "utf8")) };
   };
   const whole = peak(site);
@@ -193,8 +251,13 @@ test("a damaged pack: one line and status 1 under node, in bounded memory; a mes
       assert.equal(run.status, 1, `${damage.name}: ${run.stderr}`);
       assert.match(run.stderr, /^stackel: \S*assets\.gz: [^\n]+\n$/, damage.name);
       assert.match(run.stderr, damage.says, damage.name);
-      assert.ok(run.peakKb < whole.peakKb + 32 * 1024, `${damage.name}: ${run.peakKb} kB at the peak, ${whole.peakKb} whole`);
-      t.diagnostic(`${damage.name}: node peaks at ${run.peakKb} kB (${whole.peakKb} with the whole pack): ${run.stderr.trim()}`);
+      assert.ok(
+        run.peakKb < whole.peakKb + 32 * 1024,
+        `${damage.name}: ${run.peakKb} kB at the peak, ${whole.peakKb} whole`,
+      );
+      t.diagnostic(
+        `${damage.name}: node peaks at ${run.peakKb} kB (${whole.peakKb} with the whole pack): ${run.stderr.trim()}`,
+      );
 
       const server = await serveSite(dir);
       try {
@@ -217,11 +280,17 @@ test("a damaged pack: one line and status 1 under node, in bounded memory; a mes
 // One request to the server; resolves to { status, headers, body }.
 function get(url, urlPath, { encoding = "", method = "GET" } = {}) {
   return new Promise((resolve, reject) => {
-    const request = http.request(url + urlPath.slice(1), { method, headers: { "Accept-Encoding": encoding } }, (response) => {
-      const chunks = [];
-      response.on("data", (chunk) => chunks.push(chunk));
-      response.on("end", () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
-    });
+    const request = http.request(
+      url + urlPath.slice(1),
+      { method, headers: { "Accept-Encoding": encoding } },
+      (response) => {
+        const chunks = [];
+        response.on("data", (chunk) => chunks.push(chunk));
+        response.on("end", () =>
+          resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }),
+        );
+      },
+    );
     request.on("error", reject);
     request.end();
   });
@@ -233,12 +302,23 @@ test("the site's server: files precompressed as the browser accepts, no folder l
   try {
     const cases = [
       { path: "/", encoding: "br, gzip", status: 200, sent: "br", body: file("index.html.br"), type: /^text\/html/ },
-      { path: "/stackel.wasm", encoding: "gzip, deflate", status: 200, sent: "gzip", body: file("stackel.wasm.gz"),
-        type: /^application\/wasm$/ },
-      { path: "/page.js?x=1", encoding: "", status: 200, body: file("page.js"), type: /^text\/javascript/ },
+      {
+        path: "/stackel.wasm",
+        encoding: "gzip, deflate",
+        status: 200,
+        sent: "gzip",
+        body: file("stackel.wasm.gz"),
+        type: /^application\/wasm$/,
+      },
+      { path: "/page/main.js?x=1", encoding: "", status: 200, body: file("page/main.js"), type: /^text\/javascript/ },
       // The pack is gzip the page un-gzips itself: sent as it is.
       { path: "/assets.gz", encoding: "br, gzip", status: 200, body: file("assets.gz"), type: /^application\/gzip$/ },
-      { path: "/licences/fonts-liberation.txt", encoding: "gzip", status: 200, body: file("licences/fonts-liberation.txt") },
+      {
+        path: "/licences/fonts-liberation.txt",
+        encoding: "gzip",
+        status: 200,
+        body: file("licences/fonts-liberation.txt"),
+      },
       { path: "/licences/", status: 404 },
       { path: "/licences", status: 404 },
       { path: "/nothing.js", status: 404 },
@@ -286,13 +366,20 @@ test("the page transfers at most 800 kB, the WebAssembly and the page's files co
   const sent = {};
   page.on("response", async (response) => {
     const name = new URL(response.url()).pathname.slice(1) || "index.html";
-    sent[name] = { bytes: Number(response.headers()["content-length"]), encoding: response.headers()["content-encoding"] };
+    sent[name] = {
+      bytes: Number(response.headers()["content-length"]),
+      encoding: response.headers()["content-encoding"],
+    };
   });
   try {
     await page.goto(server.url);
     await page.waitForFunction(() => window.stackelPage.state === "ready");
     const total = Object.values(sent).reduce((sum, s) => sum + s.bytes, 0);
-    t.diagnostic(`transfer ${total} bytes: ${Object.entries(sent).map(([n, s]) => `${n} ${s.bytes}`).join(", ")}`);
+    t.diagnostic(
+      `transfer ${total} bytes: ${Object.entries(sent)
+        .map(([n, s]) => `${n} ${s.bytes}`)
+        .join(", ")}`,
+    );
     assert.ok(total <= 800 * 1000, `${total} bytes`);
     for (const [name, s] of Object.entries(sent)) {
       if (name !== "assets.gz") assert.ok(["br", "gzip"].includes(s.encoding), `${name} is sent compressed`);

@@ -12,7 +12,7 @@ const { test, before, after } = require("node:test");
 
 const root = path.resolve(__dirname, "../..");
 const site = path.join(root, "build-web/site");
-const runner = path.join(root, "web/headless-node.cjs");
+const runner = path.join(root, "web/node/headless.js");
 const nativeProgram = path.join(root, "build/stackel");
 let scratch;
 
@@ -28,23 +28,61 @@ function run(args, native) {
 }
 
 const recordedRuns = [
-  { name: "clicks and keys", args: ["--seed", "1", "--frames", "1800", "--click", "1300:235,334", "--key", "1350:120", "--key", "1700:32"] },
-  { name: "a wrapping tick counter at 144 Hz", args: ["--seed", "4", "--frames", "2000", "--refresh", "144", "--tick-start", "2147480000", "--click", "1800:235,334"] },
+  {
+    name: "clicks and keys",
+    args: ["--seed", "1", "--frames", "1800", "--click", "1300:235,334", "--key", "1350:120", "--key", "1700:32"],
+  },
+  {
+    name: "a wrapping tick counter at 144 Hz",
+    args: [
+      "--seed",
+      "4",
+      "--frames",
+      "2000",
+      "--refresh",
+      "144",
+      "--tick-start",
+      "2147480000",
+      "--click",
+      "1800:235,334",
+    ],
+  },
 ];
 
 for (const { name, args } of recordedRuns) {
-  for (const [recorder, replayer] of [["native", "node"], ["node", "native"]]) {
+  for (const [recorder, replayer] of [
+    ["native", "node"],
+    ["node", "native"],
+  ]) {
     test(`a run recorded ${recorder} (${name}) replays ${replayer} byte for byte`, () => {
       const file = (what) => path.join(scratch, `${what}.${recorder}`);
-      const recorded = run(["--headless", ...args, "--trace", file("recorded.jsonl"), "--audio-out", file("recorded.wav")],
-        recorder === "native");
+      const recorded = run(
+        ["--headless", ...args, "--trace", file("recorded.jsonl"), "--audio-out", file("recorded.wav")],
+        recorder === "native",
+      );
       assert.equal(recorded.status, 0, recorded.stderr);
-      const replayed = run(["--headless", "--replay", file("recorded.jsonl"), "--trace", file("replayed.jsonl"),
-        "--audio-out", file("replayed.wav")], replayer === "native");
+      const replayed = run(
+        [
+          "--headless",
+          "--replay",
+          file("recorded.jsonl"),
+          "--trace",
+          file("replayed.jsonl"),
+          "--audio-out",
+          file("replayed.wav"),
+        ],
+        replayer === "native",
+      );
       assert.equal(replayed.status, 0, replayed.stderr);
       assert.equal(replayed.stderr, "");
-      assert.ok(fs.readFileSync(file("replayed.jsonl")).equals(fs.readFileSync(file("recorded.jsonl"))), "the trace differs");
-      assert.ok(fs.readFileSync(file("replayed.wav")).equals(fs.readFileSync(file("recorded.wav"))), "the sound differs");
+      assert.ok(
+        fs.readFileSync(file("replayed.jsonl")).equals(fs.readFileSync(file("recorded.jsonl"))),
+        "the trace differs",
+      );
+      assert.ok(
+        fs.readFileSync(file("replayed.wav")).equals(fs.readFileSync(file("recorded.wav"))),
+        "the sound differs",
+      );
     });
   }
 }

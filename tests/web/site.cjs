@@ -4,21 +4,25 @@
 const path = require("path");
 const { execFileSync } = require("child_process");
 const { chromium } = require("playwright-core");
-const { createServer } = require("../../web/serve.cjs");
 
 const root = path.resolve(__dirname, "../..");
 const site = path.join(root, "build-web/site");
 const nativeProgram = path.join(root, "build/stackel");
 
 // Serves the site folder (or another) on 127.0.0.1 at a free port with the site's own server
-// (web/serve.cjs); resolves to { url, close, log }, log holding its lines.
-function serveSite(folder = site) {
+// (web/server/serve.js); resolves to { url, close, log }, log holding its lines.
+async function serveSite(folder = site) {
+  const { createServer } = await import("../../web/server/serve.js");
   const log = [];
   const server = createServer(folder, (line) => log.push(line));
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}/`, port: server.address().port, log,
-                close: () => server.close() });
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        port: server.address().port,
+        log,
+        close: () => server.close(),
+      });
     });
   });
 }
@@ -38,8 +42,11 @@ function runNative(args) {
 // Runs the web build's headless mode under node with the options; gives what it printed.
 // Node's own fetch would try to load the WebAssembly from a file path: it is turned off.
 function runNode(args, options = {}) {
-  return execFileSync("node", ["--no-experimental-fetch", path.join(root, "web/headless-node.cjs"), site, ...args],
-                      options);
+  return execFileSync(
+    "node",
+    ["--no-experimental-fetch", path.join(root, "web/node/headless.js"), site, ...args],
+    options,
+  );
 }
 
 module.exports = { root, site, serveSite, launch, runNative, runNode };

@@ -44,9 +44,14 @@ async function openRunning(viewport) {
 // Waits until the panel shows call `shown` (from 0) and gives what it shows of it.
 async function panelAt(page, shown) {
   await page.waitForFunction(
-    (k) => window.stackelPage.source && window.stackelPage.source.shown === k &&
-      document.querySelector("#source-calls li.current") && document.querySelector("#source-code .current"),
-    shown, { timeout: 5000 });
+    (k) =>
+      window.stackelPage.source &&
+      window.stackelPage.source.shown === k &&
+      document.querySelector("#source-calls li.current") &&
+      document.querySelector("#source-code .current"),
+    shown,
+    { timeout: 5000 },
+  );
   return page.evaluate(() => ({
     source: window.stackelPage.source,
     current: document.querySelector("#source-code .current")?.textContent,
@@ -90,7 +95,8 @@ test("the source panel shows the current call's line, and a click on the list or
     await page.keyboard.press("Home");
     await panelAt(page, 0);
     const backdrop = await page.evaluate(() =>
-      [...document.querySelectorAll("#source-code .call")].findIndex((l) => l.textContent.includes("BackdropSurface")));
+      [...document.querySelectorAll("#source-code .call")].findIndex((l) => l.textContent.includes("BackdropSurface")),
+    );
     assert.ok(backdrop >= 0, "the backdrop's line is marked as a call");
     await page.locator("#source-code .call").nth(backdrop).click();
     at = await panelAt(page, 1);
@@ -100,15 +106,21 @@ test("the source panel shows the current call's line, and a click on the list or
     const canvas = await page.locator("#screen").boundingBox();
     const panel = await page.locator("#source-panel").boundingBox();
     assert.ok(panel.x >= canvas.x + canvas.width, "beside the canvas");
-    if (process.env.STACKEL_WEB_SHOTS) await page.screenshot({ path: path.join(process.env.STACKEL_WEB_SHOTS, "source-panel.png") });
+    if (process.env.STACKEL_WEB_SHOTS)
+      await page.screenshot({ path: path.join(process.env.STACKEL_WEB_SHOTS, "source-panel.png") });
 
     await page.keyboard.press("c");
     await page.waitForFunction(() => document.getElementById("source-panel").hidden, null, { timeout: 5000 });
     // With the x-ray on, the panel follows the frame's calls, none current, until it is hidden.
     await page.keyboard.press("x");
-    await page.waitForFunction(() => !document.getElementById("source-panel").hidden &&
-      /^The frame's \d+ calls$/.test(document.getElementById("source-title").textContent), null, { timeout: 5000 });
-    assert.ok(await page.locator("#source-code .call").count() >= 5, "the blits' lines are marked");
+    await page.waitForFunction(
+      () =>
+        !document.getElementById("source-panel").hidden &&
+        /^The frame's \d+ calls$/.test(document.getElementById("source-title").textContent),
+      null,
+      { timeout: 5000 },
+    );
+    assert.ok((await page.locator("#source-code .call").count()) >= 5, "the blits' lines are marked");
     await page.click("#source-hide");
     await page.waitForTimeout(500);
     assert.equal(await page.isHidden("#source-panel"), true, "hidden, it stays hidden while the x-ray is on");
@@ -131,7 +143,8 @@ test("on a phone the panel stands below the picture and the Calls control opens 
     const panel = await page.locator("#source-panel").boundingBox();
     assert.ok(panel.y >= canvas.y + canvas.height, "below the canvas");
     assert.ok(panel.x >= 0 && panel.x + panel.width <= 391, "inside the screen's width");
-    if (process.env.STACKEL_WEB_SHOTS) await page.screenshot({ path: path.join(process.env.STACKEL_WEB_SHOTS, "source-panel-phone.png") });
+    if (process.env.STACKEL_WEB_SHOTS)
+      await page.screenshot({ path: path.join(process.env.STACKEL_WEB_SHOTS, "source-panel-phone.png") });
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -144,10 +157,14 @@ test("--capture in the page's headless mode writes the same listing as the nativ
   const context = await browser.newContext();
   const page = await context.newPage();
   try {
-    await page.goto(server.url + "?args=" + encodeURIComponent("--headless --seed 1 --frames 1254 --capture 1254:/out/frame"));
+    await page.goto(
+      server.url + "?args=" + encodeURIComponent("--headless --seed 1 --frames 1254 --capture 1254:/out/frame"),
+    );
     await page.waitForFunction(() => window.stackelPage.state === "ended", null, { timeout: 60000 });
     const files = await page.evaluate(() => Object.keys(window.stackelPage.files).sort());
-    const listing = await page.evaluate(() => new TextDecoder().decode(window.stackelPage.files["/out/frame/calls.json"]));
+    const listing = await page.evaluate(() =>
+      new TextDecoder().decode(window.stackelPage.files["/out/frame/calls.json"]),
+    );
     assert.equal(listing, fs.readFileSync(path.join(native, "calls.json"), "utf8"));
     assert.equal(files.filter((name) => name.endsWith(".png")).length, JSON.parse(listing).calls.length);
   } finally {
@@ -163,7 +180,11 @@ test("--capture under node lists the native frame's calls and writes a picture f
   runNode([...script, "--capture", `1254:${node}`]);
   const listing = (dir) => fs.readFileSync(path.join(dir, "calls.json"), "utf8");
   assert.equal(listing(node), listing(native));
-  const pictures = (dir) => fs.readdirSync(dir).filter((name) => name.endsWith(".png")).sort();
+  const pictures = (dir) =>
+    fs
+      .readdirSync(dir)
+      .filter((name) => name.endsWith(".png"))
+      .sort();
   assert.deepEqual(pictures(node), pictures(native));
   assert.equal(pictures(node).length, JSON.parse(listing(node)).calls.length);
 });

@@ -10,12 +10,12 @@ const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const { test, before, after, afterEach } = require("node:test");
-const { site, serveSite, launch, runNative, runNode } = require("./site.cjs");
+const { root, site, serveSite, launch, runNative, runNode } = require("./site.cjs");
 
-const kTarget = { x: 235, y: 334 };  // inside her blue bikini bottoms in every pose
+const kTarget = { x: 235, y: 334 }; // inside her blue bikini bottoms in every pose
 let server;
 let browser;
-let fastBrowser;  // refreshes as fast as the page can draw, for runs of thousands of flips
+let fastBrowser; // refreshes as fast as the page can draw, for runs of thousands of flips
 let scratch;
 
 before(async () => {
@@ -81,7 +81,8 @@ async function runPageHeadless(options) {
   try {
     await waitForState(page, "ended", 60000);
     const files = await page.evaluate(() =>
-      Object.fromEntries(Object.entries(window.stackelPage.files).map(([name, bytes]) => [name, Array.from(bytes)])));
+      Object.fromEntries(Object.entries(window.stackelPage.files).map(([name, bytes]) => [name, Array.from(bytes)])),
+    );
     assert.deepEqual(seen.errors, []);
     return Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes)]));
   } finally {
@@ -99,7 +100,11 @@ function layersAroundClick(trace) {
 }
 
 function readTrace(file) {
-  return fs.readFileSync(file, "utf8").trim().split("\n").map((line) => JSON.parse(line));
+  return fs
+    .readFileSync(file, "utf8")
+    .trim()
+    .split("\n")
+    .map((line) => JSON.parse(line));
 }
 
 test("the site holds only the page's own files", () => {
@@ -112,16 +117,36 @@ test("the site holds only the page's own files", () => {
   };
   walk(site, "");
   // The page's files and the WebAssembly each beside its .br and .gz, for the server.
-  const compressed = ["guide.css", "how-a-frame-is-made.html", "icon.svg", "index.html", "page-run.js", "page.js", "runner.js",
-                      "sound-worklet.js", "source-panel.css", "source-panel.js", "stackel.js", "stackel.wasm", "style.css"]
-    .flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
+  // The page's modules, styles and icon are web/page/'s, in page/; shared/ is web/shared/.
+  const pageFiles = fs.readdirSync(path.join(root, "web/page")).filter((name) => /\.(js|css|svg)$/.test(name));
+  const sharedFiles = fs.readdirSync(path.join(root, "web/shared"));
+  const compressed = [
+    "how-a-frame-is-made.html",
+    "index.html",
+    "stackel.js",
+    "stackel.wasm",
+    ...pageFiles.map((name) => `page/${name}`),
+    ...sharedFiles.map((name) => `shared/${name}`),
+  ].flatMap((name) => [name, `${name}.br`, `${name}.gz`]);
   // The guide's page carries the pictures and listings of docs/how-a-frame-is-made/.
-  const guide = fs.readdirSync(path.join(site, "../../docs/how-a-frame-is-made")).map((name) => `how-a-frame-is-made/${name}`);
+  const guide = fs
+    .readdirSync(path.join(site, "../../docs/how-a-frame-is-made"))
+    .map((name) => `how-a-frame-is-made/${name}`);
   assert.ok(guide.length >= 10, "the guide's pictures");
-  assert.deepEqual(listing.sort(), [
-    "assets.gz", "scene.gz", "sources.gz", ...compressed, ...guide, "licences/GPL-2.txt", "licences/README.txt",
-    "licences/fonts-dejavu-core.txt", "licences/fonts-liberation.txt",
-  ].sort());
+  assert.deepEqual(
+    listing.sort(),
+    [
+      "assets.gz",
+      "scene.gz",
+      "sources.gz",
+      ...compressed,
+      ...guide,
+      "licences/GPL-2.txt",
+      "licences/README.txt",
+      "licences/fonts-dejavu-core.txt",
+      "licences/fonts-liberation.txt",
+    ].sort(),
+  );
 });
 
 test("the page loads with no console warning or error, everything from its own origin, and waits behind its cover", async () => {
@@ -147,14 +172,34 @@ test("the page loads with no console warning or error, everything from its own o
 // the native one in every pixel outside the texts' boxes, where the glyphs' anti-aliasing
 // may differ.
 test("headless: the page and node give the native trace and first frame", async () => {
-  const script = ["--seed", "7", "--frames", "1700", "--click", "1300:235,334", "--click", "1400:300,200",
-                  "--key", "1350:97", "--key", "1450:13", "--tick-start", "-2000"];
+  const script = [
+    "--seed",
+    "7",
+    "--frames",
+    "1700",
+    "--click",
+    "1300:235,334",
+    "--click",
+    "1400:300,200",
+    "--key",
+    "1350:97",
+    "--key",
+    "1450:13",
+    "--tick-start",
+    "-2000",
+  ];
   const nativeTrace = path.join(scratch, "native.jsonl");
   const nativeShot = path.join(scratch, "native1.png");
   runNative(["--headless", ...script, "--trace", nativeTrace, "--screenshot", `1:${nativeShot}`]);
 
-  const files = await runPageHeadless(["--headless", ...script, "--trace", "/out/trace.jsonl",
-                                       "--screenshot", "1:/out/shot1.png"]);
+  const files = await runPageHeadless([
+    "--headless",
+    ...script,
+    "--trace",
+    "/out/trace.jsonl",
+    "--screenshot",
+    "1:/out/shot1.png",
+  ]);
   assert.ok(files["/out/trace.jsonl"].equals(fs.readFileSync(nativeTrace)), "page trace differs from the native one");
 
   const nodeTrace = path.join(scratch, "node.jsonl");
@@ -169,8 +214,12 @@ test("headless: the page and node give the native trace and first frame", async 
     if (record.op === "SetFont") size = record.Size;
     if (record.op === "DrawText") {
       const em = (size * 96) / 72;
-      boxes.push({ left: record.x, top: record.y, right: record.x + record.text.length * em * 0.75,
-                   bottom: record.y + em * 1.6 });
+      boxes.push({
+        left: record.x,
+        top: record.y,
+        right: record.x + record.text.length * em * 0.75,
+        bottom: record.y + em * 1.6,
+      });
     }
     if (record.op === "Flip") break;
   }
@@ -178,48 +227,59 @@ test("headless: the page and node give the native trace and first frame", async 
 
   const { page, close } = await openPage(browser);
   try {
-    const result = await page.evaluate(async ({ web, native, boxes }) => {
-      const pixels = async (base64) => {
-        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-        const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
-        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-        const context = canvas.getContext("2d");
-        context.drawImage(bitmap, 0, 0);
-        return context.getImageData(0, 0, bitmap.width, bitmap.height);
-      };
-      const a = await pixels(web);
-      const b = await pixels(native);
-      if (a.width !== b.width || a.height !== b.height) return { size: [a.width, a.height, b.width, b.height] };
-      let outside = 0, inside = 0, compared = 0, lit = 0;
-      for (let y = 0; y < a.height; ++y) {
-        for (let x = 0; x < a.width; ++x) {
-          const i = (y * a.width + x) * 4;
-          const same = a.data[i] === b.data[i] && a.data[i + 1] === b.data[i + 1] && a.data[i + 2] === b.data[i + 2];
-          const inBox = boxes.some((r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-          if (inBox) {
-            if (!same) inside += 1;
-            continue;
-          }
-          compared += 1;
-          if (b.data[i] + b.data[i + 1] + b.data[i + 2] > 0) lit += 1;
-          if (!same) outside += 1;
-        }
-      }
-      // Inside each box the text's ink, the sum of its channels, is about the native one:
-      // missing text or another size would be far off.
-      const ink = boxes.map((r) => {
-        let web = 0, native = 0;
-        for (let y = Math.max(0, r.top); y < Math.min(a.height, r.bottom); ++y) {
-          for (let x = Math.max(0, r.left); x < Math.min(a.width, Math.ceil(r.right)); ++x) {
+    const result = await page.evaluate(
+      async ({ web, native, boxes }) => {
+        const pixels = async (base64) => {
+          const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+          const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+          const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+          const context = canvas.getContext("2d");
+          context.drawImage(bitmap, 0, 0);
+          return context.getImageData(0, 0, bitmap.width, bitmap.height);
+        };
+        const a = await pixels(web);
+        const b = await pixels(native);
+        if (a.width !== b.width || a.height !== b.height) return { size: [a.width, a.height, b.width, b.height] };
+        let outside = 0,
+          inside = 0,
+          compared = 0,
+          lit = 0;
+        for (let y = 0; y < a.height; ++y) {
+          for (let x = 0; x < a.width; ++x) {
             const i = (y * a.width + x) * 4;
-            web += a.data[i] + a.data[i + 1] + a.data[i + 2];
-            native += b.data[i] + b.data[i + 1] + b.data[i + 2];
+            const same = a.data[i] === b.data[i] && a.data[i + 1] === b.data[i + 1] && a.data[i + 2] === b.data[i + 2];
+            const inBox = boxes.some((r) => x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            if (inBox) {
+              if (!same) inside += 1;
+              continue;
+            }
+            compared += 1;
+            if (b.data[i] + b.data[i + 1] + b.data[i + 2] > 0) lit += 1;
+            if (!same) outside += 1;
           }
         }
-        return web / native;
-      });
-      return { outside, inside, compared, lit, ink, width: a.width, height: a.height };
-    }, { web: files["/out/shot1.png"].toString("base64"), native: fs.readFileSync(nativeShot).toString("base64"), boxes });
+        // Inside each box the text's ink, the sum of its channels, is about the native one:
+        // missing text or another size would be far off.
+        const ink = boxes.map((r) => {
+          let web = 0,
+            native = 0;
+          for (let y = Math.max(0, r.top); y < Math.min(a.height, r.bottom); ++y) {
+            for (let x = Math.max(0, r.left); x < Math.min(a.width, Math.ceil(r.right)); ++x) {
+              const i = (y * a.width + x) * 4;
+              web += a.data[i] + a.data[i + 1] + a.data[i + 2];
+              native += b.data[i] + b.data[i + 1] + b.data[i + 2];
+            }
+          }
+          return web / native;
+        });
+        return { outside, inside, compared, lit, ink, width: a.width, height: a.height };
+      },
+      {
+        web: files["/out/shot1.png"].toString("base64"),
+        native: fs.readFileSync(nativeShot).toString("base64"),
+        boxes,
+      },
+    );
     assert.equal(result.width, 640);
     assert.equal(result.height, 480);
     assert.equal(result.outside, 0, `pixels differing outside the texts' boxes: ${JSON.stringify(result)}`);
@@ -246,7 +306,10 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
 
     await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
     const box = await page.locator("#screen").boundingBox();
-    await page.mouse.click(box.x + ((kTarget.x + 0.5) * box.width) / 640, box.y + ((kTarget.y + 0.5) * box.height) / 480);
+    await page.mouse.click(
+      box.x + ((kTarget.x + 0.5) * box.width) / 640,
+      box.y + ((kTarget.y + 0.5) * box.height) / 480,
+    );
     await page.waitForTimeout(100);
     await page.keyboard.press("Space");
     await waitForState(page, "ended", 60000);
@@ -255,11 +318,18 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
     assert.match(await page.textContent("#ended"), /ended/);
 
     const trace = (await page.evaluate(() => new TextDecoder().decode(window.stackelPage.files["/out/trace.jsonl"])))
-      .trim().split("\n").map((line) => JSON.parse(line));
+      .trim()
+      .split("\n")
+      .map((line) => JSON.parse(line));
     const input = trace.filter((r) => r.op === "Click" || r.op === "KeyPress");
     // The cover's click is not the program's: the first input is the click on the target.
-    assert.deepEqual(input.map((r) => [r.op, r.x ?? r.code, r.y, r.hit]),
-                     [["Click", kTarget.x, kTarget.y, true], ["KeyPress", 32, undefined, undefined]]);
+    assert.deepEqual(
+      input.map((r) => [r.op, r.x ?? r.code, r.y, r.hit]),
+      [
+        ["Click", kTarget.x, kTarget.y, true],
+        ["KeyPress", 32, undefined, undefined],
+      ],
+    );
     const [before, after] = layersAroundClick(trace);
     assert.equal(after, before - 1, "the click lowers the layer by one");
     assert.deepEqual(trace[trace.length - 1], { op: "End", code: 0 });
@@ -283,9 +353,13 @@ test("a long pause and the tick counter's wrap leave the run going", async () =>
     await page.click("#cover");
     await page.waitForFunction(() => window.stackelPage.flips > 100);
     // Half a second before the wrap, then ten minutes later.
-    await page.evaluate(() => { window.stackelPage.clockOffsetMs = 2 ** 32 - 500 - performance.now(); });
+    await page.evaluate(() => {
+      window.stackelPage.clockOffsetMs = 2 ** 32 - 500 - performance.now();
+    });
     await page.waitForFunction(() => window.stackelPage.flips > 1500, null, { timeout: 30000 });
-    await page.evaluate(() => { window.stackelPage.clockOffsetMs += 10 * 60 * 1000; });
+    await page.evaluate(() => {
+      window.stackelPage.clockOffsetMs += 10 * 60 * 1000;
+    });
     const flips = await page.evaluate(() => window.stackelPage.flips);
     await page.waitForFunction((f) => window.stackelPage.flips > f + 300, flips, { timeout: 30000 });
     assert.equal(await stateOf(page), "running");
@@ -299,8 +373,11 @@ test("a long pause and the tick counter's wrap leave the run going", async () =>
 });
 
 test("a tap is a click, the cover speaks of taps, and the page's control presses the space bar", async () => {
-  const { page, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"),
-                                         { hasTouch: true, viewport: { width: 390, height: 700 }, deviceScaleFactor: 3 });
+  const { page, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"), {
+    hasTouch: true,
+    viewport: { width: 390, height: 700 },
+    deviceScaleFactor: 3,
+  });
   try {
     await waitForState(page, "ready");
     // On a touch screen the cover speaks of taps and every view has its button.
@@ -312,14 +389,28 @@ test("a tap is a click, the cover speaks of taps, and the page's control presses
     await page.tap("#cover");
     await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
     const box = await page.locator("#screen").boundingBox();
-    await page.touchscreen.tap(box.x + ((kTarget.x + 0.5) * box.width) / 640, box.y + ((kTarget.y + 0.5) * box.height) / 480);
+    await page.touchscreen.tap(
+      box.x + ((kTarget.x + 0.5) * box.width) / 640,
+      box.y + ((kTarget.y + 0.5) * box.height) / 480,
+    );
     await page.waitForTimeout(100);
     await page.tap("#space");
     await waitForState(page, "ended", 60000);
-    const trace = new TextDecoder().decode(Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))));
-    const records = trace.trim().split("\n").map((l) => JSON.parse(l));
+    const trace = new TextDecoder().decode(
+      Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))),
+    );
+    const records = trace
+      .trim()
+      .split("\n")
+      .map((l) => JSON.parse(l));
     const input = records.filter((r) => r.op === "Click" || r.op === "KeyPress");
-    assert.deepEqual(input.map((r) => [r.op, r.hit ?? r.code]), [["Click", true], ["KeyPress", 32]]);
+    assert.deepEqual(
+      input.map((r) => [r.op, r.hit ?? r.code]),
+      [
+        ["Click", true],
+        ["KeyPress", 32],
+      ],
+    );
     const [before, after] = layersAroundClick(records);
     assert.equal(after, before - 1, "the tap lowers the layer by one");
   } finally {
@@ -379,12 +470,21 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
     assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
     assert.deepEqual(seen.errors, []);
 
-    const trace = new TextDecoder().decode(Buffer.from(await page.evaluate(() =>
-      Array.from(window.stackelPage.files["/out/trace.jsonl"])))).trim().split("\n").map((l) => JSON.parse(l));
-    assert.deepEqual(trace.filter((r) => r.op === "KeyPress").map((r) => r.code), [112, 120, 120, 110, 112, 32]);
+    const trace = new TextDecoder()
+      .decode(Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))))
+      .trim()
+      .split("\n")
+      .map((l) => JSON.parse(l));
+    assert.deepEqual(
+      trace.filter((r) => r.op === "KeyPress").map((r) => r.code),
+      [112, 120, 120, 110, 112, 32],
+    );
     // Around the held flip the program's clock moved on by about a frame, not by the pause.
     const flips = trace.map((r, i) => (r.op === "Flip" ? i : -1)).filter((i) => i >= 0);
-    const ticks = trace.slice(flips[held - 10], flips[held + 10]).filter((r) => r.op === "GetTickCount").map((r) => r.value);
+    const ticks = trace
+      .slice(flips[held - 10], flips[held + 10])
+      .filter((r) => r.op === "GetTickCount")
+      .map((r) => r.value);
     const widest = Math.max(...ticks.slice(1).map((t, i) => t - ticks[i]));
     assert.ok(pausedMs > 1500 && widest < 250, `paused ${pausedMs} ms, the ticks moved by up to ${widest} ms`);
   } finally {
@@ -392,8 +492,15 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
   }
 
   const script = ["--headless", "--seed", "5", "--frames", "1500", "--click", "1350:235,334"];
-  const keys = [[1300, "x"], [1320, "p"], [1320, "e"], [1320, "n"], [1320, "p"], [1400, "e"], [1420, "s"]]
-    .flatMap(([flip, key]) => ["--key", `${flip}:${key.charCodeAt(0)}`]);
+  const keys = [
+    [1300, "x"],
+    [1320, "p"],
+    [1320, "e"],
+    [1320, "n"],
+    [1320, "p"],
+    [1400, "e"],
+    [1420, "s"],
+  ].flatMap(([flip, key]) => ["--key", `${flip}:${key.charCodeAt(0)}`]);
   const nativeTrace = path.join(scratch, "views-native.jsonl");
   const nodeTrace = path.join(scratch, "views-node.jsonl");
   runNative([...script, "--trace", nativeTrace]);
@@ -422,8 +529,12 @@ test("the canvas fills the screen, by whole factors where they fill most of it",
     { viewport: { width: 320, height: 400 }, ratio: 1 },
   ];
   for (const c of cases) {
-    const { page, close } = await openPage(browser, "", { viewport: c.viewport, deviceScaleFactor: c.ratio,
-                                                          hasTouch: !!c.touch, isMobile: !!c.touch });
+    const { page, close } = await openPage(browser, "", {
+      viewport: c.viewport,
+      deviceScaleFactor: c.ratio,
+      hasTouch: !!c.touch,
+      isMobile: !!c.touch,
+    });
     try {
       await waitForState(page, "ready");
       const box = await page.locator("#screen").boundingBox();
@@ -459,15 +570,18 @@ test("the canvas fills the screen, by whole factors where they fill most of it",
 async function canvasDiffersFrom(page, png) {
   return page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
-                                           { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }), {
+      colorSpaceConversion: "none",
+      premultiplyAlpha: "none",
+    });
     const scratch = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
     scratch.drawImage(bitmap, 0, 0);
     const expected = scratch.getImageData(0, 0, bitmap.width, bitmap.height).data;
     const shown = window.readScreen();
     let differing = 0;
     for (let i = 0; i < shown.length; i += 4) {
-      if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2]) differing += 1;
+      if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2])
+        differing += 1;
     }
     return differing;
   }, png.toString("base64"));
@@ -540,9 +654,15 @@ test("the controls: the status line, Sound and M, Slow and Help, Escape leaves f
     await page.waitForTimeout(200);
     await page.keyboard.press("Space");
     await waitForState(page, "ended", 60000);
-    const trace = new TextDecoder().decode(Buffer.from(await page.evaluate(() =>
-      Array.from(window.stackelPage.files["/out/trace.jsonl"])))).trim().split("\n").map((l) => JSON.parse(l));
-    assert.deepEqual(trace.filter((r) => r.op === "KeyPress").map((r) => r.code), [109, 27, 115, 104, 104, 115, 32]);
+    const trace = new TextDecoder()
+      .decode(Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))))
+      .trim()
+      .split("\n")
+      .map((l) => JSON.parse(l));
+    assert.deepEqual(
+      trace.filter((r) => r.op === "KeyPress").map((r) => r.code),
+      [109, 27, 115, 104, 104, 115, 32],
+    );
   } finally {
     await close();
   }

@@ -1,5 +1,5 @@
 // No signal reaches a WebAssembly module: the host that runs it (the node runner,
-// web/headless-node.cjs) catches them and is asked here. Its answer: 0 for no request, 1 for a
+// web/node/headless.js) catches them and is asked here. Its answer: 0 for no request, 1 for a
 // close request, 2 when it wants a turn of its event loop first, where its handlers run. A page
 // has no such host.
 #include <emscripten.h>

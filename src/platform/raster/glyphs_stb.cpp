@@ -33,7 +33,7 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 // the program asks for them) and Liberation Sans otherwise, so that the page need not carry
 // DejaVu Sans in two weights. The page carries the faces subset to printable ASCII, the
 // Liberation ones renamed Stackel Sans as their licence asks of a modified version
-// (web/subset-fonts.py); it carries no regular face, which the program never draws (every
+// (web/build/subset-fonts.py); it carries no regular face, which the program never draws (every
 // text is bold by the time one asks for Arial), so asking for one fails as a missing font.
 struct FaceFiles {
   const char* name;

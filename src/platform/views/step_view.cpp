@@ -184,7 +184,7 @@ int HistoryHeight(std::size_t count) {
 }  // namespace
 
 bool StepView::OnKey(int code) {
-  if (code == 'c' || code == 'C') {
+  if (code == kStepViewKey || code == 'C') {
     on_ = !on_;
     call_ = 0;
     edits_.clear();

@@ -33,8 +33,10 @@ constexpr int kKeyEnd = -35;
 constexpr int kKeyHome = -36;
 constexpr int kKeyLeft = -37;
 constexpr int kKeyRight = -39;
-// The page's list of calls asks for call k (from 0) with the code kKeyFirstCall - k.
+// The page's list of calls asks for call k (from 0) with the code kKeyFirstCall - k, after
+// kStepViewKey when the step view is off.
 constexpr int kKeyFirstCall = -1000;
+constexpr int kStepViewKey = 'c';
 // The step view's edits of the frame, on the call shown.
 constexpr int kKeyLeaveOut = 'o';
 constexpr int kKeyNoKey = 'k';

@@ -14,7 +14,7 @@
   window.baseline = { frames: 0, firstFrameMs: null };
   const draw = () => {
     const row = frame % 480;
-    words.fill(0xff000000 | (frame * 2654435761) >>> 8, row * 640, (row + 1) * 640);
+    words.fill(0xff000000 | ((frame * 2654435761) >>> 8), row * 640, (row + 1) * 640);
     context.putImageData(image, 0, 0);
     frame += 1;
     window.baseline.frames = frame;

@@ -2,13 +2,13 @@
 """Subsets the page's fonts to what the program draws, printable ASCII (U+0020-007E).
 
 Every glyph, advance, kerning pair and metric stb_truetype reads for those characters stays
-as it is (web/font-subset-check.cpp compares them with the original faces); hinting, which
+as it is (web/build/font-subset-check.cpp compares them with the original faces); hinting, which
 stb_truetype does not use, goes. The Liberation faces' licence does not let a modified
 version use Red Hat's trademark in its names or file names, so their subsets are renamed:
 Liberation Sans becomes Stackel Sans. DejaVu's licence asks only that a modified face not be
 named Bitstream or Vera, so DejaVu Sans keeps its name.
 
-Usage: web/subset-fonts.py OUT_DIR ORIGINAL=NEW_NAME...   (the names without .ttf)
+Usage: web/build/subset-fonts.py OUT_DIR ORIGINAL=NEW_NAME...   (the names without .ttf)
 """
 import os
 import sys

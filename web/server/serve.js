@@ -2,19 +2,28 @@
 // folder listings; "/" is index.html), each sent precompressed when the browser accepts it
 // (FILE.br or FILE.gz beside FILE, with Content-Encoding), and one log line a request, a
 // malformed one included. Used by scripts/run-web.sh and the browser tests.
-// Usage: node web/serve.cjs SITE_DIR [PORT]   (default 8640; 0 takes a free port)
-"use strict";
-const fs = require("fs");
-const http = require("http");
-const path = require("path");
+// Usage: node web/server/serve.js SITE_DIR [PORT]   (default 8640; 0 takes a free port)
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 const kTypes = {
-  ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8",
-  ".svg": "image/svg+xml", ".txt": "text/plain; charset=utf-8", ".wasm": "application/wasm", ".gz": "application/gzip",
-  ".png": "image/png", ".json": "application/json; charset=utf-8",
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".svg": "image/svg+xml",
+  ".txt": "text/plain; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".gz": "application/gzip",
+  ".png": "image/png",
+  ".json": "application/json; charset=utf-8",
 };
 // The encodings a file may have beside it, best first.
-const kEncodings = [["br", ".br"], ["gzip", ".gz"]];
+const kEncodings = [
+  ["br", ".br"],
+  ["gzip", ".gz"],
+];
 
 // The path a request names, decoded, or null when it is malformed (not a path from the
 // root, a broken %-escape, a NUL or a backslash).
@@ -40,7 +49,7 @@ function fileFor(root, name) {
 }
 
 // A server of the folder; log(line) gets one line a request.
-function createServer(siteDir, log = (line) => process.stdout.write(line + "\n")) {
+export function createServer(siteDir, log = (line) => process.stdout.write(line + "\n")) {
   const root = fs.realpathSync(siteDir);
   const server = http.createServer((request, response) => {
     const finish = (status, headers = {}, body = null) => {
@@ -57,9 +66,13 @@ function createServer(siteDir, log = (line) => process.stdout.write(line + "\n")
     if (name === null) return finish(400);
     const file = fileFor(root, name);
     if (!file) return finish(404);
-    const accepted = String(request.headers["accept-encoding"] || "").split(",").map((e) => e.trim().split(";")[0]);
-    const headers = { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
-                      "X-Content-Type-Options": "nosniff" };
+    const accepted = String(request.headers["accept-encoding"] || "")
+      .split(",")
+      .map((e) => e.trim().split(";")[0]);
+    const headers = {
+      "Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
+      "X-Content-Type-Options": "nosniff",
+    };
     let sent = file;
     if (path.extname(file) !== ".gz" && path.extname(file) !== ".br") {
       headers.Vary = "Accept-Encoding";
@@ -82,20 +95,18 @@ function createServer(siteDir, log = (line) => process.stdout.write(line + "\n")
   return server;
 }
 
-if (require.main === module) {
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const [site, port = "8640"] = process.argv.slice(2);
   if (!site || !fs.existsSync(site)) {
-    process.stderr.write("usage: node web/serve.cjs SITE_DIR [PORT]\n");
+    process.stderr.write("usage: node web/server/serve.js SITE_DIR [PORT]\n");
     process.exit(2);
   }
   const server = createServer(site);
   server.on("error", (error) => {
-    process.stderr.write(`serve.cjs: ${error.message}\n`);
+    process.stderr.write(`serve.js: ${error.message}\n`);
     process.exit(1);
   });
   server.listen(Number(port), "127.0.0.1", () => {
     process.stdout.write(`Serving ${site} at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)\n`);
   });
 }
-
-module.exports = { createServer };

@@ -3,13 +3,13 @@
 // asking for the next by a message each time one is taken. Silence where none has come yet.
 "use strict";
 
-const kQueuedBlocks = 3;  // blocks queued or asked for: about 140 ms at 2048 frames
+const kQueuedBlocks = 3; // blocks queued or asked for: about 140 ms at 2048 frames
 
 class StackelSound extends AudioWorkletProcessor {
   constructor() {
     super();
     this.queue = [];
-    this.at = 0;          // frames of the first block already played
+    this.at = 0; // frames of the first block already played
     this.asked = 0;
     this.port.onmessage = (event) => {
       this.asked -= 1;

@@ -17,17 +17,18 @@ set(STACKEL_WEB_LINK_OPTIONS
     # words and their listing, the text renderer, the blitter, the scaling of a picture and the
     # PNG writer.
     "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*','stackel::views::StepView::*','stackel::FrameReplay::*','stackel::CallsJson*','stackel::CallWritten*','stackel::TextRenderer::*','stackel::Blit*','stackel::ScaleNearest*','stackel::WritePng*']"
+    # An ES module whose default export makes an instance. Its runtime is the browser's: under
+    # node the runner (web/node/) gives it what a page would (the WebAssembly's bytes, the
+    # files, standard output and error).
     -sMODULARIZE=1
+    -sEXPORT_ES6=1
     -sEXPORT_NAME=createStackel
-    -sENVIRONMENT=web,node
+    -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB
     -sINVOKE_RUN=0
     -sFORCE_FILESYSTEM=1
-    # Under node the runner (web/headless-node.cjs) reports what goes wrong itself, in one line.
-    -sNODEJS_CATCH_EXIT=0
-    -sNODEJS_CATCH_REJECTION=0
-    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_stackel_web_mix']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_stackel_web_mix','_stackel_web_facts']"
     "-sEXPORTED_RUNTIME_METHODS=['FS','ccall','lengthBytesUTF8','stringToUTF8']")
 
 # The page is the window; no zlib: the PNG writer stores the image data in uncompressed deflate blocks.

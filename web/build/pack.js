@@ -2,19 +2,18 @@
 // manifest ({ parts: [...] }), then each part's bytes one after the other. Pictures (24-bit
 // BMP) travel as lossless WebP, pictures of one size whose names differ only in their number
 // side by side in one sheet; sounds (16-bit PCM WAV) as FLAC; each with its file's header bytes,
-// so that the reader (runner.js) rebuilds the very bytes given here. Every part is decoded
+// so that the reader (../shared/pack.js) rebuilds the very bytes given here. Every part is decoded
 // again here and compared with its files: a pack that would not give them back is not written.
 // Any other file travels as it is. Usage:
-//   node web/pack.cjs OUT.gz NAME=FILE...
-"use strict";
-const { execFile } = require("child_process");
-const { promisify } = require("util");
-const fs = require("fs");
-const os = require("os");
-const path = require("path");
-const zlib = require("zlib");
-const decoders = require("./node-decoders.cjs");
-const { stackelParsePack, stackelDecodePack } = require("./runner.js");
+//   node web/build/pack.js OUT.gz NAME=FILE...
+import { execFile } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { promisify } from "node:util";
+import zlib from "node:zlib";
+import * as decoders from "../node/decoders.js";
+import { parsePack, decodePack } from "../shared/pack.js";
 
 // A 24-bit uncompressed bottom-up BMP as the generator writes it, or null.
 function readBmp(bytes) {
@@ -34,7 +33,7 @@ function readWav(bytes) {
   }
   let channels = 0;
   let rate = 0;
-  for (let at = 12; at + 8 <= bytes.length;) {
+  for (let at = 12; at + 8 <= bytes.length; ) {
     const id = bytes.toString("latin1", at, at + 4);
     const size = bytes.readUInt32LE(at + 4);
     if (id === "fmt ") {
@@ -85,18 +84,34 @@ async function webpPart(pictures) {
     left += bmp.width;
     return entry;
   });
-  const webp = await encoded("cwebp", (i, o) => ["-quiet", "-lossless", "-z", "9", "-exact", "-metadata", "none", i, "-o", o],
-                       "in.ppm", Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), ppm]));
+  const webp = await encoded(
+    "cwebp",
+    (i, o) => ["-quiet", "-lossless", "-z", "9", "-exact", "-metadata", "none", i, "-o", o],
+    "in.ppm",
+    Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), ppm]),
+  );
   return { meta: { kind: "webp", width, height, pictures: listed }, bytes: webp };
 }
 
 // Exhaustive searches and blocks of 1152 samples: 7 % smaller than flac --best on these sounds.
 async function flacPart({ name, bytes, wav }) {
-  const flac = await encoded("flac", (i, o) => ["-s", "-8", "-e", "-p", "-b", "1152", "--no-padding", "--no-seektable",
-                                                "-o", o, i], "in.wav", bytes);
-  return { meta: { kind: "flac", name, head: Array.from(wav.head), samples: wav.samples, channels: wav.channels,
-                   rate: wav.rate },
-           bytes: flac };
+  const flac = await encoded(
+    "flac",
+    (i, o) => ["-s", "-8", "-e", "-p", "-b", "1152", "--no-padding", "--no-seektable", "-o", o, i],
+    "in.wav",
+    bytes,
+  );
+  return {
+    meta: {
+      kind: "flac",
+      name,
+      head: Array.from(wav.head),
+      samples: wav.samples,
+      channels: wav.channels,
+      rate: wav.rate,
+    },
+    bytes: flac,
+  };
 }
 
 async function main() {
@@ -105,7 +120,7 @@ async function main() {
     const at = pair.indexOf("=");
     return { name: pair.slice(0, at), bytes: fs.readFileSync(pair.slice(at + 1)) };
   });
-  const parts = [];  // promises of parts, encoded at the same time
+  const parts = []; // promises of parts, encoded at the same time
   // Pictures named PREFIX + number, of one size: one sheet for each prefix, in number order.
   const sheets = new Map();
   for (const entry of entries) {
@@ -128,15 +143,16 @@ async function main() {
   length.writeUInt32LE(manifest.length);
   const pack = Buffer.concat([length, manifest, ...done.map((p) => p.bytes)]);
 
-  const files = new Map(await stackelDecodePack(stackelParsePack(pack), decoders));
+  const files = new Map(await decodePack(parsePack(pack), decoders));
   for (const entry of entries) {
     const back = files.get(entry.name);
-    if (!back || !Buffer.from(back).equals(entry.bytes)) throw new Error(`${entry.name} does not come back from the pack as it is`);
+    if (!back || !Buffer.from(back).equals(entry.bytes))
+      throw new Error(`${entry.name} does not come back from the pack as it is`);
   }
   fs.writeFileSync(out, zlib.gzipSync(pack, { level: 9 }));
 }
 
 main().catch((error) => {
-  console.error(`pack.cjs: ${error.message}`);
+  console.error(`pack.js: ${error.message}`);
   process.exitCode = 1;
 });

@@ -1,36 +1,34 @@
-// What the page and the node runner share: reading the pack (see pack.cjs) into the files
-// the program opens, writing them into the module's file system, and calling main so that
-// its end, after any number of waits for a refresh, resolves a promise with its exit status.
-"use strict";
+// The pack (web/build/pack.js makes it), as the page, the node runner and the build read it:
+// checked against its manifest and its bounds, then decoded by the host's decoders into the
+// files the program opens.
 
 // What a pack may hold, checked before anything is allocated for it: a damaged or hostile
 // pack ends with a message instead of taking the memory it claims.
-const stackelPackLimits = {
-  packed: 16 * 1024 * 1024,    // the pack's bytes once un-gzipped (the site's is under 1 MB)
-  manifest: 256 * 1024,        // its manifest
-  unpacked: 64 * 1024 * 1024,  // all the files it unpacks to together (today about 9 MB)
-  side: 16383,                 // a picture's width or height, WebP's own limit
+export const packLimits = {
+  packed: 16 * 1024 * 1024, // the pack's bytes once un-gzipped (the site's is under 1 MB)
+  manifest: 256 * 1024, // its manifest
+  unpacked: 64 * 1024 * 1024, // all the files it unpacks to together (today about 9 MB)
+  side: 16383, // a picture's width or height, WebP's own limit
 };
 
 // A pack's damage, reported with the pack's name in front.
-class StackelPackError extends Error {}
+export class PackError extends Error {}
 
 const kPackNamePattern = /^[A-Za-z0-9_-][A-Za-z0-9_.-]*(\/[A-Za-z0-9_-][A-Za-z0-9_.-]*)*$/;
 
 // A file's header as the manifest gives it: a short list of byte values.
 const kMaxHead = 1024;
-const stackelIsHead = (head) =>
+const isHead = (head) =>
   Array.isArray(head) && head.length <= kMaxHead && head.every((b) => Number.isInteger(b) && b >= 0 && b <= 255);
 
 // The bytes of one row of a 24-bit bottom-up BMP, padded to four bytes.
-const stackelBmpStride = (width) => (width * 3 + 3) & ~3;
+const bmpStride = (width) => (width * 3 + 3) & ~3;
 
-const stackelAscii = (bytes, from, to) => String.fromCharCode(...bytes.subarray(from, to));
+const ascii = (bytes, from, to) => String.fromCharCode(...bytes.subarray(from, to));
 
 // The size a lossless WebP's own header gives (what its decoder allocates), or null.
-function stackelWebpSize(bytes) {
-  if (bytes.length < 25 || stackelAscii(bytes, 0, 4) !== "RIFF" || stackelAscii(bytes, 8, 16) !== "WEBPVP8L" ||
-      bytes[20] !== 0x2f) {
+function webpSize(bytes) {
+  if (bytes.length < 25 || ascii(bytes, 0, 4) !== "RIFF" || ascii(bytes, 8, 16) !== "WEBPVP8L" || bytes[20] !== 0x2f) {
     return null;
   }
   const bits = bytes[21] | (bytes[22] << 8) | (bytes[23] << 16) | (bytes[24] << 24);
@@ -38,29 +36,33 @@ function stackelWebpSize(bytes) {
 }
 
 // What a FLAC stream's STREAMINFO says: { rate, channels, bits, samples }, or null.
-function stackelFlacInfo(bytes) {
-  if (bytes.length < 42 || stackelAscii(bytes, 0, 4) !== "fLaC" || (bytes[4] & 0x7f) !== 0) return null;
-  const at = 8 + 10;  // past the block's header and the block and frame sizes
+function flacInfo(bytes) {
+  if (bytes.length < 42 || ascii(bytes, 0, 4) !== "fLaC" || (bytes[4] & 0x7f) !== 0) return null;
+  const at = 8 + 10; // past the block's header and the block and frame sizes
   return {
     rate: (bytes[at] << 12) | (bytes[at + 1] << 4) | (bytes[at + 2] >> 4),
     channels: ((bytes[at + 2] >> 1) & 7) + 1,
     bits: (((bytes[at + 2] & 1) << 4) | (bytes[at + 3] >> 4)) + 1,
-    samples: (bytes[at + 3] & 0xf) * 2 ** 32 + ((bytes[at + 4] << 24) >>> 0) + (bytes[at + 5] << 16) +
-             (bytes[at + 6] << 8) + bytes[at + 7],
+    samples:
+      (bytes[at + 3] & 0xf) * 2 ** 32 +
+      ((bytes[at + 4] << 24) >>> 0) +
+      (bytes[at + 5] << 16) +
+      (bytes[at + 6] << 8) +
+      bytes[at + 7],
   };
 }
 
 // Checks the un-gzipped pack against its manifest and the limits; gives its parts, each with
 // its bytes and the files it makes: [{ kind, bytes, ...the manifest's fields, files: [[name, size]] }].
-function stackelParsePack(bytes) {
+export function parsePack(bytes) {
   const fail = (why) => {
-    throw new StackelPackError(why);
+    throw new PackError(why);
   };
   if (bytes.length < 4) fail("empty or cut short");
-  if (bytes.length > stackelPackLimits.packed) fail(`unpacks to more than ${stackelPackLimits.packed} bytes`);
+  if (bytes.length > packLimits.packed) fail(`unpacks to more than ${packLimits.packed} bytes`);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const length = view.getUint32(0, true);
-  if (length > stackelPackLimits.manifest || 4 + length > bytes.length) fail("its manifest's length is out of bounds");
+  if (length > packLimits.manifest || 4 + length > bytes.length) fail("its manifest's length is out of bounds");
   let manifest;
   try {
     manifest = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes.subarray(4, 4 + length)));
@@ -77,7 +79,7 @@ function stackelParsePack(bytes) {
     const files = [];
     const claim = (size) => {
       unpacked += size;
-      if (unpacked > stackelPackLimits.unpacked) fail(`its files come to more than ${stackelPackLimits.unpacked} bytes`);
+      if (unpacked > packLimits.unpacked) fail(`its files come to more than ${packLimits.unpacked} bytes`);
     };
     const file = (name, size) => {
       if (typeof name !== "string" || !kPackNamePattern.test(name) || names.has(name)) {
@@ -90,21 +92,37 @@ function stackelParsePack(bytes) {
     if (part.kind === "file") {
       file(part.name, part.size);
     } else if (part.kind === "webp") {
-      if (!whole(part.width, stackelPackLimits.side) || !whole(part.height, stackelPackLimits.side) ||
-          part.width === 0 || part.height === 0 || !Array.isArray(part.pictures)) {
+      if (
+        !whole(part.width, packLimits.side) ||
+        !whole(part.height, packLimits.side) ||
+        part.width === 0 ||
+        part.height === 0 ||
+        !Array.isArray(part.pictures)
+      ) {
         fail("a picture's size is out of bounds");
       }
-      claim(part.width * part.height * 4);  // the decoded sheet, held while it is cut
+      claim(part.width * part.height * 4); // the decoded sheet, held while it is cut
       for (const picture of part.pictures) {
-        if (!picture || !stackelIsHead(picture.head) || !whole(picture.left, part.width) ||
-            !whole(picture.width, part.width - picture.left) || picture.width === 0) {
+        if (
+          !picture ||
+          !isHead(picture.head) ||
+          !whole(picture.left, part.width) ||
+          !whole(picture.width, part.width - picture.left) ||
+          picture.width === 0
+        ) {
           fail("a picture lies outside its sheet");
         }
-        file(picture.name, picture.head.length + stackelBmpStride(picture.width) * part.height);
+        file(picture.name, picture.head.length + bmpStride(picture.width) * part.height);
       }
     } else if (part.kind === "flac") {
-      if (!stackelIsHead(part.head) || !whole(part.samples, stackelPackLimits.unpacked / 2) ||
-          !whole(part.channels, 8) || part.channels === 0 || !whole(part.rate, 384000) || part.rate < 3000) {
+      if (
+        !isHead(part.head) ||
+        !whole(part.samples, packLimits.unpacked / 2) ||
+        !whole(part.channels, 8) ||
+        part.channels === 0 ||
+        !whole(part.rate, 384000) ||
+        part.rate < 3000
+      ) {
         fail("a sound's size is out of bounds");
       }
       file(part.name, part.head.length + part.samples * part.channels * 2);
@@ -115,13 +133,19 @@ function stackelParsePack(bytes) {
     // A part's own header must say what the manifest says, so that its decoder allocates no
     // more than was counted.
     if (part.kind === "webp") {
-      const size = stackelWebpSize(result.bytes);
-      if (!size || size.width !== part.width || size.height !== part.height) fail("a picture's WebP is not of its size");
+      const size = webpSize(result.bytes);
+      if (!size || size.width !== part.width || size.height !== part.height)
+        fail("a picture's WebP is not of its size");
     }
     if (part.kind === "flac") {
-      const info = stackelFlacInfo(result.bytes);
-      if (!info || info.rate !== part.rate || info.channels !== part.channels || info.bits !== 16 ||
-          info.samples !== part.samples) {
+      const info = flacInfo(result.bytes);
+      if (
+        !info ||
+        info.rate !== part.rate ||
+        info.channels !== part.channels ||
+        info.bits !== 16 ||
+        info.samples !== part.samples
+      ) {
         fail(`${part.name}'s FLAC is not of its length`);
       }
     }
@@ -136,9 +160,9 @@ function stackelParsePack(bytes) {
 // RGBA sheet (sheetWidth pixels a row), last row first, as blue, green, red, padded with zeros.
 // Each pixel is read as one little-endian word (red in its low byte), as every browser lays
 // them out.
-function stackelBmp(head, rgba, sheetWidth, left, width) {
+export function bmp(head, rgba, sheetWidth, left, width) {
   const height = rgba.length / 4 / sheetWidth;
-  const stride = stackelBmpStride(width);
+  const stride = bmpStride(width);
   const out = new Uint8Array(head.length + stride * height);
   out.set(head);
   const pixels = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
@@ -156,7 +180,7 @@ function stackelBmp(head, rgba, sheetWidth, left, width) {
 }
 
 // A WAV: the header as generated, then the 16-bit samples, little-endian.
-function stackelWav(head, samples) {
+export function wav(head, samples) {
   const out = new Uint8Array(head.length + samples.length * 2);
   out.set(head);
   const view = new DataView(out.buffer, head.length);
@@ -170,55 +194,21 @@ function stackelWav(head, samples) {
 // Resolves to [[name, bytes]] in the pack's order; a decoder's wrong size is the pack's damage.
 // The parts are decoded at the same time, or one after the other (each decoded picture let go
 // before the next is made) when decoders.oneAtATime is set.
-async function stackelDecodePack(parts, decoders) {
+export async function decodePack(parts, decoders) {
   const decodePart = async (part) => {
     if (part.kind === "file") return [[part.name, part.bytes]];
     if (part.kind === "webp") {
       const rgba = await decoders.picture(part.bytes, part.width, part.height);
-      if (rgba.length !== part.width * part.height * 4) throw new StackelPackError("a picture does not decode to its size");
-      return part.pictures.map((p) => [p.name, stackelBmp(Uint8Array.from(p.head), rgba, part.width, p.left, p.width)]);
+      if (rgba.length !== part.width * part.height * 4) throw new PackError("a picture does not decode to its size");
+      return part.pictures.map((p) => [p.name, bmp(Uint8Array.from(p.head), rgba, part.width, p.left, p.width)]);
     }
     const samples = await decoders.sound(part.bytes, part.samples, part.channels, part.rate);
-    if (samples.length !== part.samples * part.channels) throw new StackelPackError(`${part.name} does not decode to its length`);
-    return [[part.name, stackelWav(Uint8Array.from(part.head), samples)]];
+    if (samples.length !== part.samples * part.channels)
+      throw new PackError(`${part.name} does not decode to its length`);
+    return [[part.name, wav(Uint8Array.from(part.head), samples)]];
   };
   if (!decoders.oneAtATime) return (await Promise.all(parts.map(decodePart))).flat();
   const files = [];
   for (const part of parts) files.push(...(await decodePart(part)));
   return files;
-}
-
-// Each name is a path below the root; its folders are made as needed. The file system takes
-// the bytes as they are, without a copy: the program only reads them, and every run (each
-// its own module) may share them.
-function stackelWriteFiles(FS, files) {
-  for (const [name, bytes] of files) {
-    const parts = name.split("/");
-    let dir = "";
-    for (const part of parts.slice(0, -1)) {
-      dir += "/" + part;
-      if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
-    }
-    FS.writeFile("/" + name, bytes, { canOwn: true });
-  }
-  return files.map(([name]) => name);
-}
-
-// Calls main with the program's name and args; resolves to its exit status.
-function stackelMain(module, args) {
-  const words = ["stackel", ...args];
-  const argv = module._malloc(4 * (words.length + 1));
-  words.forEach((word, i) => {
-    const size = module.lengthBytesUTF8(word) + 1;
-    const at = module._malloc(size);
-    module.stringToUTF8(word, at, size);
-    module.HEAP32[(argv >> 2) + i] = at;
-  });
-  module.HEAP32[(argv >> 2) + words.length] = 0;
-  return module.ccall("main", "number", ["number", "number"], [words.length, argv], { async: true });
-}
-
-if (typeof module !== "undefined") {
-  module.exports = { stackelPackLimits, StackelPackError, stackelParsePack, stackelDecodePack, stackelBmp, stackelWav,
-                     stackelWriteFiles, stackelMain };
 }

@@ -1,10 +1,9 @@
 // Packs the program's source files that its drawing calls name, for the page's source panel:
 // one gzip file holding a JSON object from each file's path (relative to the repository, as
 // the frame's record names it) to its text.
-// Usage: node web/sources-pack.cjs OUT.gz FILE...   (run from the repository's top)
-"use strict";
-const fs = require("fs");
-const zlib = require("zlib");
+// Usage: node web/build/sources-pack.js OUT.gz FILE...   (run from the repository's top)
+import fs from "node:fs";
+import zlib from "node:zlib";
 
 const [out, ...files] = process.argv.slice(2);
 const sources = {};

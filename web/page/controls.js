@@ -1,0 +1,44 @@
+// What a running demo takes from the visitor: keys as the desktop's codes (those without a
+// character as the program names them), a left click or a tap on the canvas in 640 x 480
+// picture pixels, and the controls that press a key. M turns what is heard off and on and
+// Escape leaves full screen, both keys still reaching the program, which ignores them.
+import { canvas, fullScreen } from "./screen.js";
+import { setMuted, sound } from "./sound.js";
+import { input, page } from "./state.js";
+
+const kCharacterKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+const plainKey = (event) => !event.altKey && !event.ctrlKey && !event.metaKey;
+
+window.addEventListener("keydown", (event) => {
+  if ((event.key === "m" || event.key === "M") && plainKey(event) && !event.repeat) setMuted(!sound.muted);
+  if (event.key === "Escape" && fullScreen.element()) fullScreen.exit();
+  if (page.state !== "running") return;
+  if (event.key === "Enter" && event.altKey) {
+    if (!event.repeat) fullScreen.toggle();
+    event.preventDefault();
+    return;
+  }
+  let code = kCharacterKeys[event.key] || page.facts.keys[event.key] || 0;
+  const printable = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
+  if (!code && printable >= 32 && printable <= 126 && plainKey(event)) code = printable;
+  if (!code) return;
+  input.push({ kind: "key", code });
+  event.preventDefault();
+});
+
+// A left click, or a tap on a touch screen.
+canvas.addEventListener("pointerdown", (event) => {
+  if (page.state !== "running" || event.button !== 0) return;
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor(((event.clientX - box.left) * 640) / box.width);
+  const y = Math.floor(((event.clientY - box.top) * 480) / box.height);
+  if (x >= 0 && x < 640 && y >= 0 && y < 480) input.push({ kind: "click", x, y });
+  event.preventDefault();
+});
+
+// The controls that press a key: the space bar, and the learner's views' X, E, P, N, S, H, C.
+for (const button of document.querySelectorAll("button[data-key]")) {
+  button.addEventListener("click", () => {
+    if (page.state === "running") input.push({ kind: "key", code: button.dataset.key.charCodeAt(0) });
+  });
+}

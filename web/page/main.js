@@ -1,0 +1,129 @@
+// The page: the start cover, a run of the program from the cover's click to the ended
+// state, and the page's headless mode. The program calls into the page through the calls
+// given to its module (web_backend.cpp): the picture, the refresh, the clock, the input, the
+// sound and the frame's calls for the source panel.
+//   ?args=OPTIONS   the program's options, as on the command line (spaces between them).
+//   With --headless among them the run starts at once, without sound, on the virtual
+//   display and clock, and the files it writes are kept in stackelPage.files when it ends.
+import { callMain } from "../shared/program.js";
+import { fetchScene, newModule, readOut } from "./program.js";
+import { show } from "./screen.js";
+import { openAudio } from "./sound.js";
+import { input, page, setState, statusText, touchScreen } from "./state.js";
+
+const cover = document.getElementById("cover");
+const ended = document.getElementById("ended");
+const args = (new URLSearchParams(location.search).get("args") || "").split(" ").filter((a) => a);
+const headless = args.includes("--headless");
+
+// What only a running demo needs (live.js), asked for at the first click on the cover.
+let live = null;
+let liveImport = null;
+const importLive = () => (liveImport ??= import("./live.js"));
+// The source panel (source-panel.js), imported when a view first shows calls.
+let panel = null;
+const sourcePanel = () => (panel ??= import("./source-panel.js"));
+function showCalls(json) {
+  if (panel || json !== "null") sourcePanel().then((p) => p.show(json));
+}
+
+const pageCalls = {
+  show: (buffer, at, width, height, bands, flip) => {
+    show(buffer, at, width, height, bands);
+    page.flips += 1;
+    page.shownFlip = flip;
+    const now = performance.now();
+    if (page.firstFrameMs === null) {
+      page.firstFrameMs = now;
+      fetchScene();
+    }
+    if (live) live.flipShown(flip, now);
+  },
+  nextRefresh: () => live.nextRefresh(),
+  milliseconds: () => performance.now() + page.clockOffsetMs,
+  clockSeed: () => (Date.now() ^ Math.floor(performance.now() * 1000)) >>> 0,
+  nextInput: () => input.shift(),
+  startSound: (rate) => {
+    live.startSound(rate, module).catch((error) => page.errors.push(`no sound: ${error}`));
+  },
+  stopSound: () => live && live.stopSound(),
+  showCalls,
+};
+
+// The module of the current run; the first one is made before the cover is offered, so that
+// its click starts main.
+let module = null;
+let prepared = newModule(pageCalls, fail);
+
+async function run() {
+  const next = prepared;
+  prepared = null;
+  input.length = 0;
+  page.flips = 0;
+  page.shownFlip = 0;
+  page.rowsPut = 0;
+  page.exitCode = null;
+  module = await (next || newModule(pageCalls, fail));
+  cover.hidden = true;
+  page.readFile = (path) => module.FS.readFile(path);
+  if (!headless) {
+    live = await importLive();
+    live.newRun();
+  }
+  setState("running", headless ? "Running headless…" : "Running");
+  // A headless run that captures quotes the program's lines from the module's /sources/.
+  if (headless && args.includes("--capture")) await (await import("./sources.js")).writeSources(module.FS);
+  page.mainMs = performance.now();
+  const code = await callMain(module, args);
+  page.endMs = performance.now();
+  if (live) live.stopSound();
+  page.exitCode = code;
+  readOut(module.FS, page.files);
+  if (page.state === "failed") return;
+  setState("ended", `The demo has ended (status ${code}).`);
+  if (!headless) ended.hidden = false;
+}
+
+// A failure is said on the cover, over the canvas, and on the status line.
+function fail(error) {
+  page.errors.push(String(error));
+  setState("failed", `The demo could not run: ${error.message || error}`);
+  cover.textContent = statusText();
+  cover.disabled = true;
+  cover.hidden = false;
+  console.error(error);
+}
+
+// The start cover: its click starts the sound and the program; the click itself does not
+// reach the program.
+function start() {
+  cover.disabled = true;
+  if (page.state === "loading") cover.textContent = "Starting…";
+  ended.hidden = true;
+  if (!headless) {
+    openAudio();
+    importLive().catch(() => {}); // asked for now; run() waits for it
+  }
+  run().catch(fail);
+}
+cover.addEventListener("click", start);
+document.getElementById("again").addEventListener("click", start);
+
+// The cover is offered at once: a click while the program and the pack are still loading
+// starts the demo as soon as they are ready (its sound is already starting meanwhile).
+if (!headless) {
+  cover.disabled = false;
+  const [tap, end, look] = touchScreen
+    ? ["Tap", "the Space bar button", "The buttons from X-ray to Calls look inside the frame (Help lists them); Sound"]
+    : ["Click", "the space bar", "X, E, P, N, S, C and H look inside the frame (H lists them); M"];
+  cover.textContent =
+    `${tap} here to start the demo with its sound. Then ${tap.toLowerCase()} her blue bikini ` +
+    `bottoms to lower the layer; ${end} ends the demo. ${look} turns the sound off and on.`;
+}
+prepared.then(() => {
+  if (headless) {
+    start();
+    return;
+  }
+  if (page.state === "loading") setState("ready", "Ready");
+}, fail);

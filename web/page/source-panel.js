@@ -1,0 +1,177 @@
+// The page's source panel (main.js imports this module the first time a view asks for it,
+// with its style, source-panel.css): while the step view (C) or the x-ray (X) is on, the
+// frame's calls beside the picture, and the file of the current call (or of the frame's
+// blits) scrolled to its line and highlighted. A click on a call, or on a line that made
+// one, steps there: the page asks the step view for call k with the code the program names
+// (firstCallKey - k), which only the presentation takes. The sources come from sources.gz,
+// loaded the first time they are needed.
+import { layout } from "./screen.js";
+import { fetchSources } from "./sources.js";
+import { input, page } from "./state.js";
+
+document.head.append(
+  Object.assign(document.createElement("link"), {
+    rel: "stylesheet",
+    href: new URL("source-panel.css", import.meta.url),
+  }),
+);
+
+// The panel's elements, made here so that a page that never shows it carries none of it.
+const panel = document.createElement("aside");
+panel.id = "source-panel";
+panel.hidden = true;
+panel.setAttribute("aria-label", "the frame's drawing calls and the code that made them");
+const header = document.createElement("header");
+const title = Object.assign(document.createElement("span"), { id: "source-title" });
+const hide = Object.assign(document.createElement("button"), {
+  id: "source-hide",
+  type: "button",
+  tabIndex: -1,
+  textContent: "Hide",
+  title: "hide this panel; C or X shows it again",
+});
+header.append(title, hide);
+const siteLine = Object.assign(document.createElement("p"), { id: "source-site" });
+const code = Object.assign(document.createElement("pre"), { id: "source-code" });
+code.setAttribute("aria-label", "the source file of the current call");
+const list = Object.assign(document.createElement("ol"), { id: "source-calls" });
+list.setAttribute("aria-label", "the frame's drawing calls, in order");
+const about = Object.assign(document.createElement("p"), {
+  id: "source-about",
+  textContent:
+    "C steps through the frame (. , or the arrows, Home, End); a click on a call or on a marked " +
+    "line steps there. docs/how-a-frame-is-made.md in the source tells the frame call by call.",
+});
+panel.append(header, siteLine, code, list, about);
+document.body.append(panel);
+let sources = null;
+let loading = null;
+let state = null; // what the program last told: { shown, frame } or null
+let closed = false; // hidden by its button until a view comes on again
+let codeFile = null; // the file in the code pane
+let lineElements = [];
+
+function loadSources() {
+  if (loading) return;
+  loading = fetchSources()
+    .then((files) => {
+      sources = files;
+      render();
+    })
+    .catch((error) => page.errors.push(`sources: ${error}`));
+}
+
+function stepTo(index) {
+  if (page.state !== "running") return;
+  const { stepViewKey, firstCallKey } = page.facts;
+  if (state.shown === null) input.push({ kind: "key", code: stepViewKey });
+  input.push({ kind: "key", code: firstCallKey - index });
+}
+
+function showFile(file) {
+  if (file === codeFile) return;
+  code.replaceChildren();
+  lineElements = [];
+  codeFile = null;
+  const text = sources ? sources[file] : undefined;
+  if (typeof text !== "string") return;
+  codeFile = file;
+  text.split("\n").forEach((words, i) => {
+    const line = document.createElement("span");
+    line.className = "line";
+    const number = document.createElement("span");
+    number.className = "number";
+    number.textContent = String(i + 1);
+    line.append(number, `${words}\n`);
+    code.append(line);
+    lineElements.push(line);
+  });
+}
+
+// Scrolls the container alone (not the page) to bring the element to its middle.
+function centre(container, element) {
+  const box = element.getBoundingClientRect();
+  const pane = container.getBoundingClientRect();
+  container.scrollTop += box.top - pane.top - (container.clientHeight - box.height) / 2;
+}
+
+function render() {
+  const calls = state.frame.calls;
+  const shown = state.shown;
+  const current = shown === null ? null : calls[shown];
+  const file = current ? current.file : (calls.find((c) => c.call === "Blt") || calls[0] || {}).file;
+  title.textContent = current ? `Call ${shown + 1} of ${calls.length}` : `The frame's ${calls.length} calls`;
+  siteLine.textContent = current ? `${current.written}  —  ${current.file}:${current.line}` : "";
+  page.source = { shown, file: current ? current.file : null, line: current ? current.line : null };
+  showFile(file);
+  for (const line of lineElements) {
+    line.classList.remove("call", "current");
+    line.onclick = null;
+    line.removeAttribute("title");
+  }
+  calls.forEach((call, i) => {
+    const line = call.file === codeFile ? lineElements[call.line - 1] : null;
+    if (!line) return;
+    line.classList.add("call");
+    line.title = (line.title ? `${line.title}\n` : "") + `call ${call.n}: ${call.written}`;
+    // The calls this line made, from the one after the current: a click walks them.
+    line.onclick = () => {
+      const made = calls.map((c, k) => k).filter((k) => calls[k].file === call.file && calls[k].line === call.line);
+      stepTo(made.find((k) => shown !== null && k > shown) ?? made[0]);
+    };
+    if (i === shown) line.classList.add("current");
+  });
+  list.replaceChildren(
+    ...calls.map((call, i) => {
+      const item = document.createElement("li");
+      const button = document.createElement("button");
+      button.type = "button";
+      button.tabIndex = -1;
+      button.textContent = call.written.replace(/^BackBuffer\./, "");
+      button.title = `${call.file}:${call.line}`;
+      button.addEventListener("click", () => stepTo(i));
+      item.append(button);
+      if (i === shown) {
+        item.className = "current";
+        item.setAttribute("aria-current", "step");
+      }
+      return item;
+    }),
+  );
+  const currentLine = current && current.file === codeFile ? lineElements[current.line - 1] : null;
+  if (currentLine) centre(code, currentLine);
+  if (shown !== null && list.children[shown]) centre(list, list.children[shown]);
+}
+
+function open(isOpen) {
+  if (panel.hidden === !isOpen) return;
+  panel.hidden = !isOpen;
+  document.body.classList.toggle("source-open", isOpen);
+  layout();
+}
+
+// Following the x-ray, the calls change every flip: the panel is drawn again at most a few
+// times a second. Stepping, it is drawn at every step.
+const kFollowMs = 250;
+let drawnMs = -Infinity;
+export function show(json) {
+  const was = state;
+  const now = performance.now();
+  if (was && was.shown === null && json.startsWith('{"shown": null') && now - drawnMs < kFollowMs) return;
+  drawnMs = now;
+  state = JSON.parse(json);
+  if (!state) {
+    page.source = null;
+    open(false);
+    return;
+  }
+  if (!was) closed = false;
+  loadSources();
+  open(!closed);
+  render();
+}
+
+hide.addEventListener("click", () => {
+  closed = true;
+  open(false);
+});

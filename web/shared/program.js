@@ -1,0 +1,38 @@
+// What the page and the node runner do alike with an instance of the module: write files
+// into its file system, read the facts the program gives of itself (web_facts.cpp), and call
+// main so that its end, after any number of waits for a refresh, resolves a promise with
+// its exit status.
+
+// Each name is a path below the root; its folders are made as needed. The file system takes
+// the bytes as they are, without a copy: the program only reads them, and every run (each
+// its own module) may share them.
+export function writeFiles(FS, files) {
+  for (const [name, bytes] of files) {
+    const parts = name.split("/");
+    let dir = "";
+    for (const part of parts.slice(0, -1)) {
+      dir += "/" + part;
+      if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+    }
+    FS.writeFile("/" + name, bytes, { canOwn: true });
+  }
+  return files.map(([name]) => name);
+}
+
+// { titleFlips, clickTarget: { x, y }, keys: { KEY: code }, firstCallKey, stepViewKey,
+//   options: [{ name, alias, argument, hostFile }] }
+export const programFacts = (module) => JSON.parse(module.ccall("stackel_web_facts", "string", [], []));
+
+// Calls main with the program's name and args; resolves to its exit status.
+export function callMain(module, args) {
+  const words = ["stackel", ...args];
+  const argv = module._malloc(4 * (words.length + 1));
+  words.forEach((word, i) => {
+    const size = module.lengthBytesUTF8(word) + 1;
+    const at = module._malloc(size);
+    module.stringToUTF8(word, at, size);
+    module.HEAP32[(argv >> 2) + i] = at;
+  });
+  module.HEAP32[(argv >> 2) + words.length] = 0;
+  return module.ccall("main", "number", ["number", "number"], [words.length, argv], { async: true });
+}
