@@ -359,7 +359,7 @@ test("a missing or cut font file in the pack: one line, status 1", () => {
     {
       what: "cut fonts",
       entries: entries.map((e) => (isFont(e) ? { ...e, bytes: e.bytes.subarray(0, 5) } : e)),
-      line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: not a font file\n$/,
+      line: /^stackel: text: cannot open \/fonts\/\S+\.ttf: not a TrueType font file\n$/,
     },
   ];
   for (const c of cases) {
