@@ -10,7 +10,7 @@ StateDescription Form1::DescribeState() const {
   StateDescription members;
   auto add = [&members](const char* group, std::string name, StateMember::Place place, bool flag = false,
                         Role role = Role::None) {
-    members.push_back({std::move(name), group, place, flag, role});
+    members.push_back({std::move(name), group, std::move(place), flag, role});
   };
   auto flag = [&add](const char* group, std::string name, const Int16* place, Role role = Role::None) {
     add(group, std::move(name), place, true, role);
@@ -74,11 +74,15 @@ StateDescription Form1::DescribeState() const {
   add(kFlags, "Fidget", &Fidget);
   add(kFlags, "AdvanceA", &AdvanceA);
   flag(kFlags, "AdvanceB", &AdvanceB);
-  flag(kFlags, "Busy", &Busy, Role::Catch);
+  flag(kFlags, "Busy", &Busy);
   flag(kFlags, "Receding", &Receding);
   for (int i = 0; i < 2; ++i) flag(kFlags, element("Flash", i), &Flash(i));
   for (int i = 0; i < 2; ++i) flag(kFlags, element("BallSpin", i), &BallSpin(i));
   add(kFlags, "LoopUntilWeDrop", &LoopUntilWeDrop);
+  // Busy is set by the fidget and the excursion too: the catch is the one that runs while she
+  // is not fidgeting and the ball is not out in front.
+  add(kFlags, "the catch", StateMember::Derived([this] { return Busy == kSet && Fidget && Stackel != 0; }),
+      false, Role::Catch);
   return members;
 }
 

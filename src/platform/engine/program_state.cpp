@@ -8,8 +8,9 @@ namespace stackel {
 
 StateMember::Kind StateMember::kind() const {
   return std::visit(
-      [this](auto* p) {
-        using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
+      [this](const auto& p) {
+        using T = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<decltype(p)>>>;
+        if constexpr (std::is_same_v<T, Derived>) return Kind::kBool;
         if constexpr (std::is_same_v<T, Number>) return Kind::kNumber;
         if constexpr (std::is_same_v<T, Int16>) return flag ? Kind::kFlag16 : Kind::kInt16;
         if constexpr (std::is_same_v<T, Int32>) return Kind::kInt32;
@@ -22,10 +23,11 @@ StateMember::Kind StateMember::kind() const {
 
 double StateMember::Read() const {
   return std::visit(
-      [](auto* p) {
-        using T = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
+      [](const auto& p) {
+        using T = std::remove_cv_t<std::remove_pointer_t<std::remove_cvref_t<decltype(p)>>>;
+        if constexpr (std::is_same_v<T, Derived>) return p() ? 1.0 : 0.0;
         // A number, a float or a truth value converts as it stands; a checked kind by its value.
-        if constexpr (std::is_same_v<T, Number> || std::is_same_v<T, bool> || std::is_same_v<T, float>) {
+        else if constexpr (std::is_same_v<T, Number> || std::is_same_v<T, bool> || std::is_same_v<T, float>) {
           return static_cast<double>(*p);
         } else {
           return static_cast<double>(p->value());
@@ -76,8 +78,11 @@ std::string StateJsonValue(const StateMember& member, double value) {
 
 std::string StateJson(const StateDescription& members, const std::vector<double>& values) {
   std::string json = "{";
+  bool first = true;
   for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
-    json += i == 0 ? "\n  \"" : ",\n  \"";
+    if (members[i].Derives()) continue;
+    json += first ? "\n  \"" : ",\n  \"";
+    first = false;
     json += members[i].name;
     json += "\": ";
     json += StateJsonValue(members[i], values[i]);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -25,8 +26,11 @@ struct StateMember {
     Direction,  // a direction of flight: a change of any of them is a bounce
     Catch,      // set while the scene's catch runs
   };
-  using Place =
-      std::variant<const Number*, const Int16*, const Int32*, const Byte*, const bool*, const float*>;
+  // What no one member says, worked out from several: true while it lasts. It is no member
+  // of the program's, so the state view and state.json leave it out; the timeline reads it.
+  using Derived = std::function<bool()>;
+  using Place = std::variant<const Number*, const Int16*, const Int32*, const Byte*, const bool*,
+                             const float*, Derived>;
 
   std::string name;   // the program's own, "Flash(0)" for an element
   std::string group;  // "the ball", "the flags", ...
@@ -35,6 +39,7 @@ struct StateMember {
   Role role = Role::None;
 
   Kind kind() const;
+  bool Derives() const { return std::holds_alternative<Derived>(place); }
   // The value as it stands now; every kind fits a double whole.
   double Read() const;
 };

@@ -35,10 +35,13 @@ void DrawStateView(Image& picture, TextRenderer& text, const FrameRecord& record
   const std::string* group = nullptr;
   for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
     const StateMember& member = members[i];
+    if (member.Derives()) continue;
     if (group == nullptr || *group != member.group) {
       // A group starts a column afresh when it would not fit whole in this one.
       std::size_t size = 0;
-      while (i + size < members.size() && members[i + size].group == member.group) ++size;
+      for (std::size_t j = i; j < members.size() && members[j].group == member.group; ++j) {
+        size += members[j].Derives() ? 0 : 1;
+      }
       if (group != nullptr && y + static_cast<int>(size + 1) * kLineHeight > kBottom && column == 0) {
         column = 1;
         y = kTop;
