@@ -42,7 +42,12 @@ const about = Object.assign(document.createElement("p"), {
     "C steps through the frame (. , or the arrows, Home, End); a click on a call or on a marked " +
     "line steps there. docs/how-a-frame-is-made.md in the source tells the frame call by call.",
 });
-panel.append(header, siteLine, code, list, about);
+// The step view's edits of the frame and the history of the pixel tapped or clicked.
+const edited = Object.assign(document.createElement("p"), { id: "source-edits", hidden: true });
+const pixel = Object.assign(document.createElement("table"), { id: "source-pixel", hidden: true });
+pixel.setAttribute("aria-label", "what every call did to the pixel asked about");
+panel.append(header, siteLine, edited, pixel, code, list, about);
+const stepControls = document.getElementById("step-controls");
 document.body.append(panel);
 let sources = null;
 let loading = null;
@@ -95,20 +100,83 @@ function centre(container, element) {
   container.scrollTop += box.top - pane.top - (container.clientHeight - box.height) / 2;
 }
 
+// The pixel's history: a row a call in the order drawn, the one that gave its colour marked.
+function renderPixel(asked, calls) {
+  pixel.hidden = !asked;
+  if (!asked) {
+    pixel.replaceChildren();
+    return;
+  }
+  const rgb = (c) => `rgb(${c.join(", ")})`;
+  let last = -1;
+  asked.history.forEach((step, i) => {
+    if (step.outcome === "written") last = i;
+  });
+  const head = Object.assign(document.createElement("caption"), { textContent: `Pixel (${asked.x}, ${asked.y})` });
+  const rows = asked.history.map((step, i) => {
+    const row = document.createElement("tr");
+    const call = calls[step.call - 1];
+    const what = call.call === "Blt" ? `Blt ${call.source}` : call.call;
+    const cells = [
+      [`${step.call} ${what}`],
+      ["", step.before],
+      ["", step.after],
+      [i === last ? `${step.outcome}, final` : step.outcome],
+    ];
+    for (const [text, colour] of cells) {
+      const cell = Object.assign(document.createElement("td"), { textContent: text });
+      if (colour) {
+        cell.className = "swatch";
+        cell.style.background = rgb(colour);
+        cell.title = rgb(colour);
+      }
+      row.append(cell);
+    }
+    if (i === last) row.className = "final";
+    return row;
+  });
+  pixel.replaceChildren(head, ...rows);
+}
+
 function render() {
   const calls = state.frame.calls;
   const shown = state.shown;
-  const current = shown === null ? null : calls[shown];
+  // With the frame edited, the call at the place shown is named by its recorded number.
+  const index = shown === null ? null : (state.call ?? shown);
+  const current = index === null ? null : calls[index];
+  // The page's module has no sources of its own: the line's text is read from sources.gz.
+  const fromRecord = current ? current.from : null;
+  const fromText = (f) => f.text || (sources?.[f.file]?.split("\n")[f.line - 1] || "").trim();
+  const from = fromRecord ? { ...fromRecord, text: fromText(fromRecord) } : null;
   const file = current ? current.file : (calls.find((c) => c.call === "Blt") || calls[0] || {}).file;
   title.textContent = current ? `Call ${shown + 1} of ${calls.length}` : `The frame's ${calls.length} calls`;
-  siteLine.textContent = current ? `${current.written}  —  ${current.file}:${current.line}` : "";
-  page.source = { shown, file: current ? current.file : null, line: current ? current.line : null };
+  siteLine.textContent = current
+    ? `${current.written}  —  ${current.file}:${current.line}` +
+      (from ? `, called from ${from.file}:${from.line}: ${from.text}` : "")
+    : "";
+  const edits = state.frame.edits || [];
+  edited.hidden = edits.length === 0;
+  edited.textContent = `Frame edited, in this view only: ${edits.join(", ")}`;
+  renderPixel(shown === null ? null : state.pixel, calls);
+  if (stepControls) stepControls.hidden = shown === null;
+  page.source = {
+    shown,
+    call: index,
+    file: current ? current.file : null,
+    line: current ? current.line : null,
+    from,
+    edits,
+    pixel: state.pixel || null,
+  };
   showFile(file);
   for (const line of lineElements) {
-    line.classList.remove("call", "current");
+    line.classList.remove("call", "current", "from");
     line.onclick = null;
     line.removeAttribute("title");
   }
+  // The line of the program that called the helper making the current call: marked too.
+  const fromLine = from && from.file === codeFile ? lineElements[from.line - 1] : null;
+  if (fromLine) fromLine.classList.add("from");
   calls.forEach((call, i) => {
     const line = call.file === codeFile ? lineElements[call.line - 1] : null;
     if (!line) return;
@@ -119,7 +187,7 @@ function render() {
       const made = calls.map((c, k) => k).filter((k) => calls[k].file === call.file && calls[k].line === call.line);
       stepTo(made.find((k) => shown !== null && k > shown) ?? made[0]);
     };
-    if (i === shown) line.classList.add("current");
+    if (i === index) line.classList.add("current");
   });
   list.replaceChildren(
     ...calls.map((call, i) => {
@@ -131,7 +199,7 @@ function render() {
       button.title = `${call.file}:${call.line}`;
       button.addEventListener("click", () => stepTo(i));
       item.append(button);
-      if (i === shown) {
+      if (i === index) {
         item.className = "current";
         item.setAttribute("aria-current", "step");
       }
@@ -140,7 +208,7 @@ function render() {
   );
   const currentLine = current && current.file === codeFile ? lineElements[current.line - 1] : null;
   if (currentLine) centre(code, currentLine);
-  if (shown !== null && list.children[shown]) centre(list, list.children[shown]);
+  if (index !== null && list.children[index]) centre(list, list.children[index]);
 }
 
 function open(isOpen) {
@@ -162,6 +230,7 @@ export function show(json) {
   state = JSON.parse(json);
   if (!state) {
     page.source = null;
+    if (stepControls) stepControls.hidden = true;
     open(false);
     return;
   }
