@@ -80,7 +80,11 @@ test("the source panel shows the current call's line, and a click on the list or
     for (let i = 0; i < 4; ++i) await page.keyboard.press("Period");
     at = await panelAt(page, 4);
     assert.match(at.current, /->Blt\(/);
-    assert.match(at.site, /^BackBuffer\.Blt .*\s—\s+src\/render\/compositor\.cpp:\d+$/);
+    // The ball's call is made by a helper: the line that called it follows.
+    assert.match(
+      at.site,
+      /^BackBuffer\.Blt .*\s—\s+src\/render\/compositor\.cpp:\d+(, called from src\/render\/compositor\.cpp:\d+: if \(Stackel == \d\) blitBall\(\);)?$/,
+    );
 
     // A click on the list's seventh call, a text, drawn by the helper in screen_text.h.
     await page.click("#source-calls li:nth-child(7) button");
