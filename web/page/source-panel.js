@@ -40,8 +40,16 @@ const about = Object.assign(document.createElement("p"), {
   id: "source-about",
   textContent:
     "C steps through the frame (. , or the arrows, Home, End); a click on a call or on a marked " +
-    "line steps there. docs/how-a-frame-is-made.md in the source tells the frame call by call.",
+    "line steps there. O leaves the call out, K draws it without its key, [ and ] move it, U undoes; " +
+    "a click or tap on the picture asks a pixel what every call did to it. ",
 });
+// The guide to a frame, a page of the site.
+const guide = Object.assign(document.createElement("a"), {
+  href: "how-a-frame-is-made.html",
+  target: "_blank",
+  textContent: "How a frame is made",
+});
+about.append(guide, " follows a frame call by call.");
 // The step view's edits of the frame and the history of the pixel tapped or clicked.
 const edited = Object.assign(document.createElement("p"), { id: "source-edits", hidden: true });
 const pixel = Object.assign(document.createElement("table"), { id: "source-pixel", hidden: true });
