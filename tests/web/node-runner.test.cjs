@@ -122,6 +122,17 @@ test("a site or command line the runner cannot run: one line, status 1 or 2", ()
       line: /^stackel: \S+bad-js\/stackel\.js: /,
     },
     {
+      what: "a sources.gz that unpacks past its bound",
+      siteDir: damagedSite(
+        "sources-bomb",
+        "sources.gz",
+        zlib.gzipSync(JSON.stringify({ "src/render/compositor.cpp": " ".repeat(40 * 1000 * 1000) })),
+      ),
+      args: ["--headless", "--frames", "1300", "--capture", `1254:${path.join(scratch, "bomb-capture")}`],
+      status: 1,
+      line: /^stackel: \S+sources-bomb\/sources\.gz: unpacks to more than \d+ bytes\n$/,
+    },
+    {
       what: "no --headless",
       args: ["--frames", "5"],
       status: 2,
@@ -366,4 +377,82 @@ test("a missing or cut font file in the pack: one line, status 1", () => {
     const siteDir = damagedSite("fontless", "assets.gz", pack(c.entries));
     expectOneLine(run(["--headless", "--frames", "5"], { siteDir }), 1, c.line, c.what);
   }
+});
+
+// --capture under node ends as the native capture ends: a capture that cannot be written
+// stops the run at its flip (the trace's End code 1, status 1, the same line), and one that
+// shares the trace's name is refused at once (status 2); the same trace, byte for byte.
+test("a --capture that cannot be written, or that shares a name, ends as natively", () => {
+  const cases = [
+    { what: "a capture in a missing folder", capture: (dir) => `${dir}/missing/frame`, status: 1 },
+    {
+      what: "a capture onto a file",
+      capture: (dir) => {
+        fs.writeFileSync(`${dir}/frame`, "the user's");
+        return `${dir}/frame`;
+      },
+      status: 1,
+    },
+    { what: "a capture on the trace's name", capture: (dir) => `${dir}/t.jsonl`, status: 2 },
+  ];
+  for (const c of cases) {
+    const [native, node] = ["native", "node"].map((who) => {
+      const dir = folder(`capture-${who}`);
+      const args = ["--headless", "--seed", "1", "--frames", "1300", "--trace", `${dir}/t.jsonl`];
+      const result = run([...args, "--capture", `1254:${c.capture(dir)}`], { native: who === "native" });
+      const trace = path.join(dir, "t.jsonl");
+      return {
+        ...result,
+        stderr: result.stderr.replaceAll(dir, "DIR"),
+        trace: fs.existsSync(trace) && fs.statSync(trace).isFile() ? fs.readFileSync(trace) : null,
+        left: fs.readdirSync(dir).sort(),
+      };
+    });
+    assert.equal(native.status, c.status, `${c.what}: natively: ${native.stderr}`);
+    expectOneLine(node, c.status, native.stderr.slice("stackel: ".length, -1), c.what);
+    assert.deepEqual(node.left, native.left, `${c.what}: the files left`);
+    // The one difference left: the trace's Failure record names the module's file (/host/N)
+    // where the native one names the folder as given.
+    const named = (trace) =>
+      trace && trace.toString("latin1").replace(/("op":"Failure","message":"cannot write )[^"]*?:/g, "$1NAME:");
+    assert.equal(named(node.trace), named(native.trace), `${c.what}: the trace`);
+  }
+});
+
+// The capture's files are the host's as the program writes them, each whole (FILE.partial,
+// renamed when done), not held until the run ends; a run that captures stays under 100 MB.
+test("--capture under node writes its files as they come, in bounded memory", async () => {
+  const dir = folder("capture-streamed");
+  const capture = path.join(dir, "frame");
+  const peakFile = path.join(dir, "peak");
+  const options = ["--headless", "--seed", "1", "--frames", "1000000", "--trace", path.join(dir, "t.jsonl")];
+  const child = spawn(
+    "node",
+    ["--require", path.join(__dirname, "peak-memory.cjs"), "--no-experimental-fetch", runner, site, ...options].concat([
+      "--capture",
+      `1254:${capture}`,
+    ]),
+    { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, STACKEL_PEAK_FILE: peakFile } },
+  );
+  let stderr = "";
+  child.stderr.on("data", (data) => (stderr += data));
+  const ended = new Promise((resolve) => child.on("exit", resolve));
+  const listing = path.join(capture, "calls.json");
+  for (let waited = 0; !fs.existsSync(listing) && child.exitCode === null && waited < 60000; waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.equal(child.exitCode, null, `the run ended before its capture was there: ${stderr}`);
+  assert.ok(fs.existsSync(listing), "calls.json is there while the run goes on");
+  child.kill("SIGTERM");
+  assert.equal(await ended, 0, stderr);
+  const calls = JSON.parse(fs.readFileSync(listing, "utf8")).calls;
+  const pictures = fs.readdirSync(capture).filter((name) => name.endsWith(".png"));
+  assert.equal(pictures.length, calls.length, "a picture for each call");
+  assert.deepEqual(
+    fs.readdirSync(capture).filter((name) => name.endsWith(".partial")),
+    [],
+    "no file half written",
+  );
+  const peakKb = Number(fs.readFileSync(peakFile, "utf8"));
+  assert.ok(peakKb > 0 && peakKb < 100 * 1024, `peak memory ${peakKb} kB`);
 });

@@ -12,7 +12,7 @@ const net = require("net");
 const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
-const { spawnSync } = require("child_process");
+const { spawn, spawnSync } = require("child_process");
 const { test, before, after } = require("node:test");
 const { root, site, serveSite, launch } = require("./site.cjs");
 
@@ -355,6 +355,63 @@ test("the site's server: files precompressed as the browser accepts, no folder l
     assert.match(server.log[lines], /malformed request/);
   } finally {
     server.close();
+  }
+});
+
+// The server holds a file open only while it sends it: under a low limit of descriptors, any
+// number of HEAD requests and of downloads the client gives up leave none open, a file that
+// cannot be read is answered with one line (a folder where a precompressed file should be),
+// and the server goes on.
+test("the site's server keeps no descriptor it does not need, under a low limit", async () => {
+  const dir = path.join(scratch, "served");
+  fs.cpSync(site, dir, { recursive: true });
+  fs.rmSync(path.join(dir, "page/state.js.br"));
+  fs.mkdirSync(path.join(dir, "page/state.js.br"));
+  const child = spawn("prlimit", ["--nofile=40", "node", path.join(root, "web/server/serve.js"), dir, "0"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (data) => (stdout += data));
+  child.stderr.on("data", (data) => (stderr += data));
+  try {
+    while (!/127\.0\.0\.1:(\d+)/.test(stdout)) {
+      assert.equal(child.exitCode, null, `the server ended: ${stderr}`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    const url = `http://127.0.0.1:${/127\.0\.0\.1:(\d+)/.exec(stdout)[1]}/`;
+    const descriptors = () => fs.readdirSync(`/proc/${child.pid}/fd`).length;
+    assert.equal((await get(url, "/", { encoding: "br" })).status, 200);
+    const before = descriptors();
+    const requests = 150;
+    for (let i = 0; i < requests; ++i) {
+      assert.equal((await get(url, "/stackel.wasm", { method: "HEAD", encoding: "br" })).status, 200, `HEAD ${i}`);
+    }
+    // The whole WebAssembly, more than the sockets hold: the client goes away after the headers.
+    for (let i = 0; i < requests; ++i) {
+      await new Promise((resolve, reject) => {
+        const request = http.get(url + "stackel.wasm", (response) => {
+          assert.equal(response.statusCode, 200);
+          request.destroy();
+          resolve();
+        });
+        request.on("error", (error) => (error.code === "ECONNRESET" ? resolve() : reject(error)));
+      });
+    }
+    const unreadable = await get(url, "/page/state.js", { encoding: "br" });
+    assert.equal(unreadable.status, 500);
+    const whole = await get(url, "/stackel.wasm", { encoding: "gzip" });
+    assert.ok(whole.body.equals(fs.readFileSync(path.join(dir, "stackel.wasm.gz"))), "a whole download after them");
+    // Each abandoned download's file is closed once the server has seen the client go.
+    for (let i = 0; i < 100 && descriptors() > before; ++i) await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.ok(descriptors() <= before, `${descriptors()} descriptors open, ${before} before`);
+    assert.equal(child.exitCode, null, "the server runs on");
+    assert.equal(stderr, "");
+    const lines = stdout.trim().split("\n").slice(1);
+    assert.equal(lines.length, 2 * requests + 3, "one line a request");
+    assert.match(lines[lines.length - 2], /"GET \/page\/state\.js" 500 \(page\/state\.js\.br: EISDIR\)$/);
+  } finally {
+    child.kill();
   }
 });
 

@@ -26,14 +26,16 @@ export function rawArguments() {
 // What the runner needs of the program's options: those that take a value, so that a value
 // is never read as an option, and for each that names a host's file (the outputs, and the
 // trace --replay reads) where its name starts in its value (after the first colon for F:FILE,
-// FROM-TO:FILE and F:DIR).
+// FROM-TO:FILE and F:DIR) and whether it names a folder.
 export function optionTable(options) {
   const valued = new Set();
   const outputs = new Map();
   for (const option of options) {
     for (const name of [option.name, option.alias].filter((n) => n)) {
       if (option.argument) valued.add(name);
-      if (option.hostFile) outputs.set(name, option.argument.includes(":"));
+      if (option.hostFile) {
+        outputs.set(name, { afterColon: option.argument.includes(":"), folder: option.argument.endsWith("DIR") });
+      }
     }
   }
   return { valued, outputs };
@@ -48,6 +50,11 @@ function optionsGiven(args, { valued }) {
   }
   return options;
 }
+
+// Whether one of the host's files given is a folder: the capture's, which quotes the
+// program's lines.
+export const foldersGiven = (args, table) =>
+  optionsGiven(args, table).some((option) => table.outputs.get(option)?.folder);
 
 // Under node there is no page: only a headless run, --help and --version can be run.
 export function refuseWindowRuns(args, table) {
@@ -64,24 +71,27 @@ function lexicalName(bytes) {
   return (text.startsWith("/") ? "/" : "") + parts.join("/") || ".";
 }
 
-// The module names each output's file /host/N (N one number for each name the program would
-// take for one file), and a name that is another's FILE.partial is that one's /host/N.partial,
-// so the program finds two outputs on one file as it does natively. Gives the arguments for
-// the module and the host's file of each /host/N.
-export function outputsToHost(args, { valued, outputs }, skip = () => false) {
+// The module names each output's file or folder /host/N (N one number for each name the
+// program would take for one file), a name that is another's FILE.partial that one's
+// /host/N.partial, and a name inside an output folder /host/N/NAME, so the program finds two
+// outputs on one file, or one inside the other's folder, as it does natively. Gives the
+// arguments for the module and the host's file of each /host/N.
+export function outputsToHost(args, { valued, outputs }) {
   const named = []; // [index of the argument, where its name starts]
+  const folders = new Set(); // the lexical names of the output folders
   for (let i = 0; i + 1 < args.length; ++i) {
     const option = args[i].toString("latin1");
-    if (!outputs.has(option) || skip(option)) {
+    if (!outputs.has(option)) {
       if (valued.has(option)) ++i;
       continue;
     }
-    const afterColon = outputs.get(option);
+    const { afterColon, folder } = outputs.get(option);
     const value = args[++i];
     const start = afterColon ? value.indexOf(":") + 1 : 0;
     // A value the program refuses reaches it as it was given, to be named in its message.
     if ((afterColon && start === 0) || start >= value.length) continue;
     named.push([i, start]);
+    if (folder) folders.add(lexicalName(value.subarray(start)));
   }
   const lexical = new Map(); // lexical name -> its index in hosts
   const hosts = [];
@@ -91,6 +101,8 @@ export function outputsToHost(args, { valued, outputs }, skip = () => false) {
     if (name.endsWith(".partial") && all.has(name.slice(0, -".partial".length))) {
       return inside(name.slice(0, -".partial".length)) + ".partial";
     }
+    const slash = name.lastIndexOf("/");
+    if (slash > 0 && folders.has(name.slice(0, slash))) return inside(name.slice(0, slash)) + name.slice(slash);
     if (!lexical.has(name)) {
       lexical.set(name, hosts.length);
       hosts.push(null);
@@ -98,11 +110,13 @@ export function outputsToHost(args, { valued, outputs }, skip = () => false) {
     return `/host/${lexical.get(name)}`;
   };
   const moduleArgs = args.map((arg) => arg.toString("utf8"));
-  named.forEach(([i, start], k) => {
+  // The folders first, so that each holds its given name and not one of a file inside it.
+  const order = names.map((name, k) => k).sort((a, b) => folders.has(names[b]) - folders.has(names[a]));
+  for (const k of order) {
+    const [i, start] = named[k];
     const name = inside(names[k]);
-    const index = Number(name.slice("/host/".length).split(".")[0]);
-    if (!name.includes(".partial")) hosts[index] ??= args[i].subarray(start);
+    if (/^\/host\/\d+$/.test(name)) hosts[Number(name.slice("/host/".length))] ??= args[i].subarray(start);
     moduleArgs[i] = args[i].subarray(0, start).toString("utf8") + name;
-  });
+  }
   return { moduleArgs, hosts };
 }

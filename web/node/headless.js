@@ -2,12 +2,11 @@
 // same WebAssembly as the page. The pictures, sounds and fonts come from the site's pack;
 // the files the options name (--trace, --screenshot, --audio-out, --record) are the host's,
 // written as the program writes them, so that nothing is held in memory and a file written
-// whole (FILE.partial, renamed when done) is whole or absent on the host too. The runner keeps
-// the native program's contract: one line on standard error and status 1 (a failure) or 2
-// (a command line it cannot run); SIGINT, SIGTERM and SIGHUP end the run through its shutdown
-// at the next flip, status 0; a file's name keeps the bytes it was given. A --capture folder is
-// written in the module's memory and copied to the host when the run ends, each file whole
-// or absent and the folder's files all or none.
+// whole (FILE.partial, renamed when done) is whole or absent on the host too; so is a
+// --capture folder's, file by file as the program writes them. The runner keeps the native
+// program's contract: one line on standard error and status 1 (a failure) or 2 (a command
+// line it cannot run); SIGINT, SIGTERM and SIGHUP end the run through its shutdown at the next
+// flip, status 0; a file's name keeps the bytes it was given.
 // Usage: node web/node/headless.js SITE_DIR OPTION...
 import fs from "node:fs";
 import path from "node:path";
@@ -15,8 +14,7 @@ import v8 from "node:v8";
 import vm from "node:vm";
 import { webcrypto } from "node:crypto";
 import { callMain, programFacts } from "../shared/program.js";
-import { capturesToMemory, copyCapture } from "./capture.js";
-import { optionTable, outputsToHost, rawArguments, refuseWindowRuns } from "./command-line.js";
+import { foldersGiven, optionTable, outputsToHost, rawArguments, refuseWindowRuns } from "./command-line.js";
 import { hostFileSystem, hostStandardStreams } from "./host-files.js";
 import { fail, reason } from "./messages.js";
 import { loadPack, loadSources, readProgram } from "./site.js";
@@ -92,8 +90,7 @@ async function main() {
   }
   const table = optionTable(programFacts(module).options);
   refuseWindowRuns(args, table);
-  const { moduleArgs, hosts } = outputsToHost(args, table, (option) => option === "--capture");
-  const captures = capturesToMemory(args, table, moduleArgs);
+  const { moduleArgs, hosts } = outputsToHost(args, table);
   for (const pack of ["assets.gz", "scene.gz"]) {
     try {
       await loadPack(module, site, pack);
@@ -101,10 +98,9 @@ async function main() {
       fail(1, `${path.join(site, pack)}: ${reason(error)}`);
     }
   }
-  if (captures.length > 0) await loadSources(module, site);
+  if (foldersGiven(args, table)) await loadSources(module, site);
   collectGarbage();
   module.FS.mkdir("/host");
-  module.FS.mkdir("/capture");
   module.FS.mount(hostFileSystem(module.FS, hosts), {}, "/host");
   const flush = hostStandardStreams(module.FS, hosts);
   let code;
@@ -115,9 +111,6 @@ async function main() {
     fail(1, `the program stopped: ${reason(runtimeSaid.find((t) => t.startsWith("Aborted(")) ?? error)}`);
   }
   flush();
-  captures.forEach((host, k) => {
-    if (module.FS.analyzePath(`/capture/${k}`).exists) copyCapture(module.FS, `/capture/${k}`, host);
-  });
   process.exit(code);
 }
 

@@ -35,10 +35,11 @@ const S_IFDIR = 0o040000,
   S_IFREG = 0o100000,
   S_IFCHR = 0o020000;
 
-// The file system mounted at /host: each name /host/N(.partial)* is the host's file of N,
-// with the suffixes. What the program does to it (open, write, write at an offset, cut back,
-// rename, remove) is done to the host's file at once. A directory stands as one, so the
-// program refuses it; a device, FIFO or socket stands as a device, written in place.
+// The file system mounted at /host: each name /host/N(.partial)* is the host's file or folder
+// of N, with the suffixes, and a name inside a folder is the host's name inside it. What the
+// program does to them (open, write, write at an offset, cut back, rename, remove, make or
+// remove a folder) is done to the host's at once. A device, FIFO or socket stands as a
+// device, written in place.
 export function hostFileSystem(FS, hosts) {
   const errnoOf = (error) => {
     if (!error || !error.code) throw error;
@@ -51,35 +52,29 @@ export function hostFileSystem(FS, hosts) {
       throw errnoOf(error);
     }
   };
-  const fileOf = (name) => {
+  // The host's name of a name in a folder: /host itself, or a folder of the host.
+  const hostName = (parent, name) => {
+    if (parent.host) return Buffer.concat([parent.host, Buffer.from(`/${name}`)]);
     const match = /^(\d+)((?:\.partial)*)$/.exec(name);
     if (!match || !hosts[Number(match[1])]) throw new FS.ErrnoError(kErrno.ENOENT);
     return Buffer.concat([hosts[Number(match[1])], Buffer.from(match[2])]);
   };
   const modeOf = (stat) => (stat.isDirectory() ? S_IFDIR | 0o777 : stat.isFile() ? S_IFREG | 0o666 : S_IFCHR | 0o666);
-  const fileOps = {
-    getattr: (node) => {
-      const stat = host(() => fs.statSync(node.host));
-      return {
-        dev: stat.dev,
-        ino: stat.ino,
-        mode: modeOf(stat),
-        nlink: stat.nlink,
-        uid: stat.uid,
-        gid: stat.gid,
-        rdev: stat.rdev,
-        size: stat.size,
-        atime: stat.atime,
-        mtime: stat.mtime,
-        ctime: stat.ctime,
-        blksize: stat.blksize,
-        blocks: stat.blocks,
-      };
-    },
-    setattr: (node, attr) => {
-      if (attr.size !== undefined) host(() => fs.truncateSync(node.host, attr.size));
-    },
-  };
+  const attributes = (stat) => ({
+    dev: stat.dev,
+    ino: stat.ino,
+    mode: modeOf(stat),
+    nlink: stat.nlink,
+    uid: stat.uid,
+    gid: stat.gid,
+    rdev: stat.rdev,
+    size: stat.size,
+    atime: stat.atime,
+    mtime: stat.mtime,
+    ctime: stat.ctime,
+    blksize: stat.blksize,
+    blocks: stat.blocks,
+  });
   const streamOps = {
     open: (stream) => {
       const access = stream.flags & 3; // O_RDONLY, O_WRONLY, O_RDWR: the same numbers on both sides
@@ -98,52 +93,64 @@ export function hostFileSystem(FS, hosts) {
       return base + offset;
     },
   };
-  const fileNode = (parent, name, mode, file) => {
-    const node = FS.createNode(parent, name, mode, 0);
-    node.host = file;
-    node.node_ops = fileOps;
-    node.stream_ops = streamOps;
-    return node;
-  };
-  const rootOps = {
-    getattr: () => ({
-      dev: 1,
-      ino: 1,
-      mode: S_IFDIR | 0o777,
-      nlink: 1,
-      uid: 0,
-      gid: 0,
-      rdev: 0,
-      size: 4096,
-      atime: new Date(0),
-      mtime: new Date(0),
-      ctime: new Date(0),
-      blksize: 4096,
-      blocks: 8,
-    }),
-    lookup: (parent, name) => {
-      const file = fileOf(name);
-      return fileNode(parent, name, modeOf(host(() => fs.statSync(file))), file);
+  const nodeOps = {
+    getattr: (node) => attributes(host(() => fs.statSync(node.host))),
+    setattr: (node, attr) => {
+      if (attr.size !== undefined) host(() => fs.truncateSync(node.host, attr.size));
     },
-    // A new file, made as any program's are (0666 less the umask).
-    mknod: (parent, name) => {
-      const file = fileOf(name);
+    lookup: (parent, name) => {
+      const file = hostName(parent, name);
+      return hostNode(parent, name, modeOf(host(() => fs.statSync(file))), file);
+    },
+    // A new file or folder, made as any program's are (0666 or 0777 less the umask).
+    mknod: (parent, name, mode) => {
+      const file = hostName(parent, name);
+      if (FS.isDir(mode)) {
+        host(() => fs.mkdirSync(file, 0o777));
+        return hostNode(parent, name, S_IFDIR | 0o777, file);
+      }
       host(() => fs.closeSync(fs.openSync(file, "w", 0o666)));
-      return fileNode(parent, name, S_IFREG | 0o666, file);
+      return hostNode(parent, name, S_IFREG | 0o666, file);
     },
     rename: (node, newDir, newName) => {
-      const file = fileOf(newName);
+      const file = hostName(newDir, newName);
       host(() => fs.renameSync(node.host, file));
       node.name = newName;
       node.host = file;
     },
-    unlink: (parent, name) => host(() => fs.unlinkSync(fileOf(name))),
-    readdir: () => [".", ".."],
+    unlink: (parent, name) => host(() => fs.unlinkSync(hostName(parent, name))),
+    rmdir: (parent, name) => host(() => fs.rmdirSync(hostName(parent, name))),
+    readdir: (node) => [".", "..", ...(node.host ? host(() => fs.readdirSync(node.host)) : [])],
+  };
+  const hostNode = (parent, name, mode, file) => {
+    const node = FS.createNode(parent, name, mode, 0);
+    node.host = file;
+    node.node_ops = nodeOps;
+    node.stream_ops = streamOps;
+    return node;
   };
   return {
     mount: () => {
       const root = FS.createNode(null, "/", S_IFDIR | 0o777, 0);
-      root.node_ops = rootOps;
+      root.node_ops = {
+        ...nodeOps,
+        getattr: () => ({
+          dev: 1,
+          ino: 1,
+          mode: S_IFDIR | 0o777,
+          nlink: 1,
+          uid: 0,
+          gid: 0,
+          rdev: 0,
+          size: 4096,
+          atime: new Date(0),
+          mtime: new Date(0),
+          ctime: new Date(0),
+          blksize: 4096,
+          blocks: 8,
+        }),
+        setattr: () => {},
+      };
       root.stream_ops = {};
       return root;
     },

@@ -38,19 +38,3 @@ export const reason = (error) =>
   String((error && error.message) || error)
     .split("\n")[0]
     .replace(/^(?:RuntimeError: )?Aborted\((.*)\)(?:\. Build with .*)?$/, "$1");
-
-// The words of the system's error codes, as the C library says them.
-export const kReasons = {
-  EACCES: "Permission denied",
-  EDQUOT: "Disk quota exceeded",
-  EEXIST: "File exists",
-  EFBIG: "File too large",
-  EIO: "Input/output error",
-  EISDIR: "Is a directory",
-  ENAMETOOLONG: "File name too long",
-  ENOENT: "No such file or directory",
-  ENOSPC: "No space left on device",
-  ENOTDIR: "Not a directory",
-  EPERM: "Operation not permitted",
-  EROFS: "Read-only file system",
-};

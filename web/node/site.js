@@ -8,7 +8,7 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import zlib from "node:zlib";
 import { packLimits, parsePack, decodePack } from "../shared/pack.js";
-import { writeFiles } from "../shared/program.js";
+import { parseSources, sourcesLimit, writeFiles, writeSources } from "../shared/program.js";
 import * as decoders from "./decoders.js";
 import { fail, reason } from "./messages.js";
 
@@ -42,33 +42,40 @@ export async function readProgram(site) {
   return { createStackel, wasmBinary };
 }
 
-// The pictures, sounds and fonts, from one of the site's packs into the module's files:
-// checked against its bounds (../shared/pack.js), its WebP and FLAC parts decoded by Debian's
-// dwebp and flac. Un-gzipping stops at the pack's limit, so that a gzip bomb takes no more
-// memory than that. Both packs are unpacked before the run: here nothing arrives late.
-export async function loadPack(module, site, name) {
-  const file = path.resolve(site, name);
-  let packed;
+// A gzip file of the site, un-gzipped; un-gzipping stops at `limit` bytes, so that a gzip
+// bomb takes no more memory than that. `what` names what it should be.
+function gunzipped(file, limit, what) {
   try {
     const { size } = fs.statSync(file);
     if (size === 0) throw new Error("empty or cut short");
-    if (size > packLimits.packed) throw new Error(`larger than ${packLimits.packed} bytes`);
-    packed = zlib.gunzipSync(fs.readFileSync(file), { maxOutputLength: packLimits.packed });
+    if (size > limit) throw new Error(`larger than ${limit} bytes`);
+    return zlib.gunzipSync(fs.readFileSync(file), { maxOutputLength: limit });
   } catch (error) {
     if (error.code === "ENOENT") throw new Error("no such file");
-    if (error.code === "EISDIR") throw new Error("a folder, not the pack");
-    if (error.code === "ERR_BUFFER_TOO_LARGE") throw new Error(`unpacks to more than ${packLimits.packed} bytes`);
+    if (error.code === "EISDIR") throw new Error(`a folder, not ${what}`);
+    if (error.code === "ERR_BUFFER_TOO_LARGE") throw new Error(`unpacks to more than ${limit} bytes`);
     if (!error.code) throw error;
     throw new Error(`not a whole gzip stream (${error.message})`);
   }
+}
+
+// The pictures, sounds and fonts, from one of the site's packs into the module's files:
+// checked against its bounds (../shared/pack.js), its WebP and FLAC parts decoded by Debian's
+// dwebp and flac. Both packs are unpacked before the run: here nothing arrives late.
+export async function loadPack(module, site, name) {
+  const packed = gunzipped(path.resolve(site, name), packLimits.packed, "the pack");
   writeFiles(module.FS, await decodePack(parsePack(packed), decoders));
 }
 
-// The program's lines that a capture quotes (program_sources.h), into the module's /sources/.
-export async function loadSources(module, site) {
-  const sources = await siteFile(site, "sources.gz", (file) => JSON.parse(zlib.gunzipSync(fs.readFileSync(file))));
-  for (const [file, text] of Object.entries(sources)) {
-    module.FS.mkdirTree(`/sources/${file.slice(0, file.lastIndexOf("/"))}`);
-    module.FS.writeFile(`/sources/${file}`, text);
+// The program's lines that a capture quotes, into the module's /sources/: sources.gz within
+// its bound, or one line and status 1.
+export function loadSources(module, site) {
+  const file = path.join(site, "sources.gz");
+  let sources;
+  try {
+    sources = parseSources(gunzipped(file, sourcesLimit, "the sources"));
+  } catch (error) {
+    fail(1, `${file}: ${reason(error)}`);
   }
+  writeSources(module.FS, sources);
 }

@@ -6,6 +6,7 @@
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import stream from "node:stream";
 import { fileURLToPath } from "node:url";
 
 const kTypes = {
@@ -48,19 +49,43 @@ function fileFor(root, name) {
   }
 }
 
-// A server of the folder; log(line) gets one line a request.
+// A file opened for sending, with its size: { fd, size }. Anything but a regular file is
+// refused as a file that cannot be read.
+function openToSend(file) {
+  const fd = fs.openSync(file, "r");
+  try {
+    const stat = fs.fstatSync(fd);
+    if (!stat.isFile()) throw Object.assign(new Error("not a regular file"), { code: "EISDIR" });
+    return { fd, size: stat.size };
+  } catch (error) {
+    fs.closeSync(fd);
+    throw error;
+  }
+}
+
+// A server of the folder; log(line) gets one line a request. It holds a file open only while
+// it sends it: a HEAD opens none, and a download ends (its file closed) when it is sent, when
+// the client goes away or when the file cannot be read.
 export function createServer(siteDir, log = (line) => process.stdout.write(line + "\n")) {
   const root = fs.realpathSync(siteDir);
   const server = http.createServer((request, response) => {
-    const finish = (status, headers = {}, body = null) => {
+    const said = (status, why = "") =>
+      log(
+        `${request.socket.remoteAddress} "${request.method} ${JSON.stringify(request.url).slice(1, -1)}" ${status}` +
+          (why ? ` (${why})` : ""),
+      );
+    const finish = (status, headers = {}, why = "") => {
       response.writeHead(status, headers);
-      if (body && request.method !== "HEAD") {
-        body.pipe(response);
-      } else {
-        response.end();
-      }
-      log(`${request.socket.remoteAddress} "${request.method} ${JSON.stringify(request.url).slice(1, -1)}" ${status}`);
+      response.end();
+      said(status, why);
     };
+    // A file that cannot be read: 503 while the server has no descriptor to spare, else 500.
+    const unreadable = (file, error) =>
+      finish(
+        ["EMFILE", "ENFILE"].includes(error.code) ? 503 : 500,
+        {},
+        `${path.relative(root, file)}: ${error.code || error.message}`,
+      );
     if (request.method !== "GET" && request.method !== "HEAD") return finish(405, { Allow: "GET, HEAD" });
     const name = requestedName(request.url.split("?")[0]);
     if (name === null) return finish(400);
@@ -84,11 +109,40 @@ export function createServer(siteDir, log = (line) => process.stdout.write(line 
         }
       }
     }
-    headers["Content-Length"] = fs.statSync(sent).size;
-    return finish(200, headers, fs.createReadStream(sent));
+    if (request.method === "HEAD") {
+      try {
+        headers["Content-Length"] = fs.statSync(sent).size;
+      } catch (error) {
+        return unreadable(sent, error);
+      }
+      return finish(200, headers);
+    }
+    let opened;
+    try {
+      opened = openToSend(sent);
+    } catch (error) {
+      return unreadable(sent, error);
+    }
+    headers["Content-Length"] = opened.size;
+    response.writeHead(200, headers);
+    said(200);
+    // A read that fails once the answer has begun can only cut it short: the client sees a
+    // download shorter than its length, and the log a line of its own.
+    stream.pipeline(fs.createReadStream(null, { fd: opened.fd }), response, (error) => {
+      if (error && error.code !== "ERR_STREAM_PREMATURE_CLOSE") {
+        log(
+          `${request.socket.remoteAddress} "GET ${JSON.stringify(request.url).slice(1, -1)}" cut short (${error.code || error.message})`,
+        );
+      }
+    });
   });
-  // A request that is not HTTP: one line, a 400, the connection closed.
+  // A request that is not HTTP: one line, a 400, the connection closed. A client that went
+  // away made no request.
   server.on("clientError", (error, socket) => {
+    if (error.code === "ECONNRESET") {
+      socket.destroy();
+      return;
+    }
     log(`${socket.remoteAddress} malformed request (${error.code || error.message}) 400`);
     if (socket.writable) socket.end("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
   });
@@ -102,9 +156,11 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     process.exit(2);
   }
   const server = createServer(site);
+  // A connection that cannot be taken (no descriptor to spare) is said and the server goes on;
+  // one that cannot listen ends it.
   server.on("error", (error) => {
     process.stderr.write(`serve.js: ${error.message}\n`);
-    process.exit(1);
+    if (error.syscall !== "accept") process.exit(1);
   });
   server.listen(Number(port), "127.0.0.1", () => {
     process.stdout.write(`Serving ${site} at http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)\n`);

@@ -1,7 +1,7 @@
 // What the page and the node runner do alike with an instance of the module: write files
-// into its file system, read the facts the program gives of itself (web_facts.cpp), and call
-// main so that its end, after any number of waits for a refresh, resolves a promise with
-// its exit status.
+// into its file system (the pack's, the program's sources), read the facts the program gives
+// of itself (web_facts.cpp), and call main so that its end, after any number of waits for a
+// refresh, resolves a promise with its exit status.
 
 // Each name is a path below the root; its folders are made as needed. The file system takes
 // the bytes as they are, without a copy: the program only reads them, and every run (each
@@ -17,6 +17,34 @@ export function writeFiles(FS, files) {
     FS.writeFile("/" + name, bytes, { canOwn: true });
   }
   return files.map(([name]) => name);
+}
+
+// sources.gz, the program's files that its drawing calls name (a JSON object from each
+// file's path to its text), un-gzipped to at most this many bytes: the site's are about
+// 15 kB.
+export const sourcesLimit = 4 * 1024 * 1024;
+
+// The sources' text as the program's lines: checked to be an object of texts.
+export function parseSources(bytes) {
+  let sources;
+  try {
+    sources = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
+  } catch {
+    sources = null;
+  }
+  if (!sources || typeof sources !== "object" || Object.values(sources).some((text) => typeof text !== "string")) {
+    throw new Error("not the program's sources");
+  }
+  return sources;
+}
+
+// Into the module's /sources/, where a capture quotes the program's lines from
+// (program_sources.h).
+export function writeSources(FS, sources) {
+  for (const [file, text] of Object.entries(sources)) {
+    FS.mkdirTree(`/sources/${file.slice(0, file.lastIndexOf("/"))}`);
+    FS.writeFile(`/sources/${file}`, text);
+  }
 }
 
 // { titleFlips, clickTarget: { x, y }, keys: { KEY: code }, firstCallKey, stepViewKey,
