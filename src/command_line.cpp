@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backends/headless/frame_capture.h"
+#include "platform/views/keys.h"
 
 namespace stackel {
 namespace {
@@ -193,8 +194,7 @@ const CommandLineOption kOptions[] = {
      [](Options& o, const std::string&, const std::string& value) {
        o.assetDir = NonEmpty(value, "--assets needs a directory name");
      }},
-    {"--view", "", "NAME", "start with a learner's view on: xray or exploded\n(keys X, E, P, N, S, H, C)",
-     false,
+    {"--view", "", "NAME", "start with a learner's view on: xray or exploded\n(the views' keys below)", false,
      [](Options& o, const std::string&, const std::string& value) {
        if (value != "xray" && value != "exploded")
          throw UsageError("--view takes xray or exploded, not '" + value + "'");
@@ -380,7 +380,23 @@ std::string UsageText() {
     }
     text += head + help + "\n";
   }
-  return text + "  --help, --version     print and exit\n";
+  text += "  --help, --version     print and exit\n";
+  // The keys, from their table: those that do the same are named on one line.
+  text += "\nkeys in a window (each key that types a character reaches the program too):\n";
+  const auto keys = views::Keys();
+  for (auto row = keys.begin(); row != keys.end(); ++row) {
+    auto same = [&](const views::KeyRow& other) { return other.does == row->does; };
+    if (row->does.empty() || std::any_of(keys.begin(), row, same)) continue;
+    std::string head = "  ";
+    for (auto other = row; other != keys.end(); ++other) {
+      if (!same(*other)) continue;
+      if (other != row) head += " or ";
+      head += other->name;
+    }
+    head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+    text += head + std::string(row->does.substr(0, row->does.find('\n'))) + "\n";
+  }
+  return text;
 }
 
 std::vector<OptionForm> OptionForms() {

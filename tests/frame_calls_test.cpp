@@ -268,35 +268,43 @@ TEST(StepView, ItsKeysMoveThroughTheCallsAndStopAtBothEnds) {
   TextRenderer text;
   views::StepView step;
   Image picture;
-  EXPECT_FALSE(step.OnKey('.')) << "the stepping keys belong to the program while the view is off";
+  using views::Key;
+  EXPECT_FALSE(step.OnKey(views::ActionOf(Key::Period)))
+      << "the stepping keys belong to the program while the view is off";
+  EXPECT_FALSE(step.GoTo(1));
   struct Press {
-    int code;
+    Key key;
     std::size_t shown;
   };
   const Press presses[] = {
-      {'c', 0},
-      {'.', 1},
-      {'.', 2},
-      {'.', 2},
-      {views::kKeyRight, 2},
-      {',', 1},
-      {views::kKeyLeft, 0},
-      {',', 0},
-      {views::kKeyEnd, 2},
-      {views::kKeyHome, 0},
-      {views::kKeyEnd, 2},
-      {'C', 0},
+      {Key::C, 0},    {Key::Period, 1}, {Key::Period, 2}, {Key::Period, 2}, {Key::Right, 2}, {Key::Comma, 1},
+      {Key::Left, 0}, {Key::Comma, 0},  {Key::End, 2},    {Key::Home, 0},   {Key::End, 2},   {Key::C, 0},
   };
   for (const Press& press : presses) {
-    EXPECT_TRUE(step.OnKey(press.code)) << press.code;
+    const std::string_view name = views::RowOf(press.key).name;
+    EXPECT_TRUE(step.OnKey(views::ActionOf(press.key))) << name;
     if (!step.On()) break;
     step.Follow(small.record);
     step.Draw(picture, small.frame, small.record, text);
-    EXPECT_EQ(step.Shown(3), press.shown) << "after key " << press.code;
+    EXPECT_EQ(step.Shown(3), press.shown) << "after key " << name;
     EXPECT_EQ(picture.width, 32);
   }
   EXPECT_FALSE(step.On());
-  EXPECT_FALSE(step.OnKey(views::kKeyEnd));
+  EXPECT_FALSE(step.OnKey(views::ActionOf(Key::End)));
+}
+
+TEST(StepView, GoesToTheCallThePageAsksForUpToTheLast) {
+  SmallFrame small;
+  TextRenderer text;
+  views::StepView step;
+  Image picture;
+  step.OnKey(views::KeyAction::StepView);
+  step.Follow(small.record);
+  for (const auto& [asked, shown] : {std::pair<std::size_t, std::size_t>{1, 1}, {0, 0}, {2, 2}, {7, 2}}) {
+    EXPECT_TRUE(step.GoTo(asked));
+    step.Draw(picture, small.frame, small.record, text);
+    EXPECT_EQ(step.Shown(3), shown) << "asked for call " << asked;
+  }
 }
 
 TEST(StepView, ItsEditKeysActOnTheCallShownAndFollowItWhereItMoves) {
@@ -305,57 +313,62 @@ TEST(StepView, ItsEditKeysActOnTheCallShownAndFollowItWhereItMoves) {
   Image picture;
   views::StepView step;
   EXPECT_FALSE(step.OnClick(3, 3)) << "a click is the program's while the view is off";
+  // The key that types `character`, or End and Home.
+  auto typing = [](int character) { return views::KeyTyping(character); };
   struct Press {
-    int code;
+    views::Key key;
     std::size_t shown;
     std::vector<std::string> edits;
   };
   const std::vector<Press> presses = {
-      {'c', 0, {}},
-      {views::kKeyEnd, 2, {}},
-      {'[', 1, {"move:3:2"}},
-      {'[', 0, {"move:3:2", "move:3:1"}},
-      {'[', 0, {"move:3:2", "move:3:1"}},  // the first place: nowhere earlier
-      {']', 1, {"move:3:2", "move:3:1", "move:3:2"}},
-      {']', 2, {}},  // back where it was recorded: no edit
-      {']', 2, {}},
-      {'o', 2, {"off:3"}},
-      {'K', 2, {"off:3", "nokey:3"}},
-      {'O', 2, {"nokey:3"}},
-      {views::kKeyHome, 0, {"nokey:3"}},
-      {'[', 0, {"nokey:3"}},
-      {']', 1, {"nokey:3", "move:1:2"}},
-      {'u', 1, {}},
+      {typing('c'), 0, {}},
+      {views::Key::End, 2, {}},
+      {typing('['), 1, {"move:3:2"}},
+      {typing('['), 0, {"move:3:2", "move:3:1"}},
+      {typing('['), 0, {"move:3:2", "move:3:1"}},  // the first place: nowhere earlier
+      {typing(']'), 1, {"move:3:2", "move:3:1", "move:3:2"}},
+      {typing(']'), 2, {}},  // back where it was recorded: no edit
+      {typing(']'), 2, {}},
+      {typing('o'), 2, {"off:3"}},
+      {typing('K'), 2, {"off:3", "nokey:3"}},
+      {typing('O'), 2, {"nokey:3"}},
+      {views::Key::Home, 0, {"nokey:3"}},
+      {typing('['), 0, {"nokey:3"}},
+      {typing(']'), 1, {"nokey:3", "move:1:2"}},
+      {typing('u'), 1, {}},
   };
   for (const Press& press : presses) {
-    EXPECT_TRUE(step.OnKey(press.code)) << press.code;
+    const std::string_view name = views::RowOf(press.key).name;
+    EXPECT_TRUE(step.OnKey(views::ActionOf(press.key))) << name;
     step.Follow(small.record);
     step.Draw(picture, small.frame, small.record, text);
-    EXPECT_EQ(step.Shown(3), press.shown) << "after key " << press.code;
+    EXPECT_EQ(step.Shown(3), press.shown) << "after key " << name;
     std::vector<std::string> edits;
     for (const FrameEdit& edit : step.Edits()) edits.push_back(EditText(edit));
-    EXPECT_EQ(edits, press.edits) << "after key " << press.code;
+    EXPECT_EQ(edits, press.edits) << "after key " << name;
   }
   EXPECT_TRUE(step.OnClick(3, 3));
-  EXPECT_TRUE(step.OnKey('o'));
+  EXPECT_TRUE(step.OnKey(views::KeyAction::LeaveOut));
   // Another frame: the edits end; and the view's end ends them too.
   step.NewFrame();
   EXPECT_TRUE(step.Edits().empty());
-  EXPECT_TRUE(step.OnKey('o'));
-  EXPECT_TRUE(step.OnKey('c'));
+  EXPECT_TRUE(step.OnKey(views::KeyAction::LeaveOut));
+  EXPECT_TRUE(step.OnKey(views::KeyAction::StepView));
   EXPECT_TRUE(step.Edits().empty());
 }
 
 TEST(StepView, CPausesTheViewsAndLeavesThemPausedWhenItGoes) {
+  using views::ActionOf;
+  using views::Key;
   views::FrameViews views;
-  EXPECT_TRUE(views.OnKey('c'));
+  EXPECT_TRUE(views.OnKey(ActionOf(Key::C)));
   EXPECT_TRUE(views.Paused());
   EXPECT_TRUE(views.Stepping());
-  EXPECT_TRUE(views.OnKey('.'));
-  EXPECT_TRUE(views.OnKey('C'));
+  EXPECT_TRUE(views.OnKey(ActionOf(Key::Period)));
+  EXPECT_TRUE(views.OnKey(ActionOf(Key::C)));
   EXPECT_FALSE(views.Stepping());
   EXPECT_TRUE(views.Paused()) << "P resumes, as after any pause";
-  EXPECT_FALSE(views.OnKey(views::kKeyRight)) << "an arrow means nothing with the step view off";
+  EXPECT_FALSE(views.OnKey(ActionOf(Key::Right))) << "an arrow means nothing with the step view off";
 }
 
 // The trace of a run without the KeyPress records.

@@ -229,8 +229,8 @@ class LiveDisplay : public views::Presentation {
   void UnlockSound() override {}
   void Finish() override {}
 
-  std::map<int, std::vector<InputEvent>> script;  // by the refresh after which it arrives
-  std::vector<Pixel> shownCorner;                 // the top-left pixel of each picture shown
+  std::map<int, std::vector<views::Input>> script;  // by the refresh after which it arrives
+  std::vector<Pixel> shownCorner;                   // the top-left pixel of each picture shown
 
  protected:
   void OpenDisplay(int /*width*/, int /*height*/, int /*refresh*/) override {}
@@ -243,7 +243,7 @@ class LiveDisplay : public views::Presentation {
     return false;
   }
   std::int64_t RealTimeUs() override { return refreshes_ * 16'667; }
-  void TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown*/) override {
+  void TakeInput(std::vector<views::Input>& arrived, int /*flipsShown*/) override {
     auto due = script.begin();
     while (due != script.end() && due->first <= refreshes_) {
       arrived.insert(arrived.end(), due->second.begin(), due->second.end());
@@ -272,12 +272,12 @@ TEST(Rewind, ALivePauseStepsBackAndTakesATimelineClickFromTheProgram) {
   // N the one after it; P goes on, and the program gets every key but never the click.
   LiveDisplay display;
   display.TakeDisplay(640, 480, 60);
-  auto key = [](char c) { return InputEvent{InputEvent::Kind::Key, c, 0, 0}; };
+  auto key = [](char c) { return views::Input::Typed(c); };
   Image frame;
   for (int flip = 1; flip < 30; ++flip) display.Present(frame, flip, FilledFrame(flip, frame));
   display.script[29] = {key('p')};
   display.script[31] = {key('b'), key('b')};
-  display.script[33] = {InputEvent{InputEvent::Kind::Click, 0, 0, 450}};
+  display.script[33] = {views::Input::Click(0, 450)};
   display.script[35] = {key('n')};
   display.script[37] = {key('p')};
   display.shownCorner.clear();

@@ -18,6 +18,7 @@
 #include "platform/views/frame_layers.h"
 #include "platform/views/frame_views.h"
 #include "platform/views/frame_words.h"
+#include "platform/views/keys.h"
 #include "platform/views/overlay.h"
 #include "platform/views/plane_rasterizer.h"
 #include "platform/views/presentation_clock.h"
@@ -31,6 +32,9 @@ using testing::ReadTrace;
 using testing::TraceRecord;
 using views::FrameViews;
 using views::PresentationClock;
+
+// What the key that types `character` does.
+views::KeyAction Typing(int character) { return views::ActionOf(views::KeyTyping(character)); }
 
 BlitRecord BlitOf(const std::string& source, bool movingSprite = false) {
   return BlitRecord{source, nullptr, {}, {}, true, {}, movingSprite};
@@ -248,34 +252,34 @@ TEST(FrameViewsKeys, TogglesPausesAndStepsOneFlipPerKey) {
   const Image frame(4, 4, 0x123456);
   const FrameRecord none;
   EXPECT_EQ(&views.Compose(frame, none), &frame);  // nothing on: the frame itself is shown
-  EXPECT_FALSE(views.OnKey(' '));
-  EXPECT_FALSE(views.OnKey('q'));
+  EXPECT_FALSE(views.OnKey(Typing(' ')));
+  EXPECT_FALSE(views.OnKey(Typing('q')));
 
-  EXPECT_TRUE(views.OnKey('N'));  // a step asked for while running is not kept
-  EXPECT_TRUE(views.OnKey('p'));
+  EXPECT_TRUE(views.OnKey(Typing('N')));  // a step asked for while running is not kept
+  EXPECT_TRUE(views.OnKey(Typing('p')));
   EXPECT_TRUE(views.Paused());
   EXPECT_EQ(views.ClockDivisor(), 0);
   EXPECT_FALSE(views.TakeStep());
-  views.OnKey('n');
-  views.OnKey('n');
+  views.OnKey(Typing('n'));
+  views.OnKey(Typing('n'));
   EXPECT_TRUE(views.TakeStep());
   EXPECT_TRUE(views.TakeStep());
   EXPECT_FALSE(views.TakeStep());
-  views.OnKey('n');
-  views.OnKey('P');  // resuming forgets the steps not taken
+  views.OnKey(Typing('n'));
+  views.OnKey(Typing('P'));  // resuming forgets the steps not taken
   EXPECT_FALSE(views.Paused());
   EXPECT_FALSE(views.TakeStep());
 
-  views.OnKey('s');
+  views.OnKey(Typing('s'));
   EXPECT_EQ(views.ClockDivisor(), 4);
-  views.OnKey('S');
+  views.OnKey(Typing('S'));
   EXPECT_EQ(views.ClockDivisor(), 1);
 
-  views.OnKey('X');
+  views.OnKey(Typing('X'));
   EXPECT_EQ(views.view(), views::View::XRay);
-  views.OnKey('e');  // one view at a time
+  views.OnKey(Typing('e'));  // one view at a time
   EXPECT_EQ(views.view(), views::View::Exploded);
-  views.OnKey('E');
+  views.OnKey(Typing('E'));
   EXPECT_EQ(views.view(), views::View::None);
 }
 
@@ -312,7 +316,7 @@ TEST(OverlayTexts, StayInsideTheirPanelsAndTheScreen) {
   {
     SCOPED_TRACE("the help panel");
     FrameViews views;
-    views.OnKey('h');
+    views.OnKey(Typing('h'));
     const Image& shown = views.Compose(screen, FrameRecord{});
     const PixelRect inside = BoxOf(shown, panelFill, whole);
     const PixelRect panel{inside.left - 1, inside.top - 1, inside.right + 1, inside.bottom + 1};

@@ -645,9 +645,91 @@ TEST_F(WineWindow, FillsTheScreenScaledTwiceAltEnterGivesAWindowAndAltF4Ends) {
   EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
 }
 
+// Escape leaves full screen for a window, and a second Escape leaves it a window.
+TEST_F(WineWindow, EscapeLeavesFullScreen) {
+  Rgb title = Headless({}, 100);
+  ASSERT_FALSE(Empty(title));
+  pid_t run = StartWindows({}, {}, work_ / "escape.err");
+  ASSERT_GT(run, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ShareShownScaled(CaptureScreen(), title) > 0.99; }, 60s))
+      << "the title screen never filled the screen";
+  ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
+  for (int press = 1; press <= 2; ++press) {
+    Tool({"xdotool", "key", "--window", window_, "Escape"});
+    double same = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          same = ShareEqual(CaptureWindow(), title);
+          return same > 0.99;
+        },
+        30s))
+        << "Escape " << press << " did not leave a window of the picture's size; last share " << same;
+    std::this_thread::sleep_for(500ms);
+  }
+  Tool({"xdotool", "key", "--window", window_, "alt+F4"});
+  EXPECT_EQ(WaitExit(run, 10s), 0);
+}
+
+// The step view's keys as on the desktop: the arrows go call by call as . and , do, Home and
+// End to the first call and the last; none of them reaches the program, which hears only the
+// characters typed.
+TEST_F(WineWindow, TheStepViewsArrowsHomeAndEndMoveThroughTheCalls) {
+  fs::path trace = work_ / "step.jsonl";
+  // At 600 Hz the title screen lasts two seconds.
+  pid_t run =
+      StartWindows({"--window", "--refresh", "600", "--trace", trace.string()}, {}, work_ / "step.err");
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 60s));
+  ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
+  auto press = [&](const std::string& key) {
+    Tool({"xdotool", "key", "--window", window_, key});
+    std::this_thread::sleep_for(700ms);
+    return CaptureWindow();
+  };
+  const Rgb first = press("c");
+  const Rgb second = press("Right");
+  EXPECT_LT(ShareEqual(second, first), 1.0) << "Right did not go on a call";
+  EXPECT_EQ(ShareEqual(press("Left"), first), 1.0) << "Left did not go back a call";
+  EXPECT_EQ(ShareEqual(press("period"), second), 1.0) << ". and Right went to different calls";
+  EXPECT_EQ(ShareEqual(press("comma"), first), 1.0) << ", and Left went to different calls";
+  const Rgb last = press("End");
+  EXPECT_LT(ShareEqual(last, first), 1.0) << "End stayed at the first call";
+  EXPECT_LT(ShareEqual(last, second), 1.0) << "End stayed at the second call";
+  EXPECT_EQ(ShareEqual(press("Home"), first), 1.0) << "Home did not go back to the first call";
+  EXPECT_EQ(ShareEqual(press("End"), last), 1.0) << "End went elsewhere the second time";
+  press("c");
+  press("p");
+  Tool({"xdotool", "key", "--window", window_, "space"});
+  EXPECT_EQ(WaitExit(run, 60s), 0);
+  // The characters typed, in order: c . , c p and the space bar.
+  std::vector<std::string> codes;
+  std::istringstream lines(ReadFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"op\":\"KeyPress\"") != std::string::npos) codes.push_back(line);
+  }
+  std::vector<std::string> typed;
+  for (int code : {99, 46, 44, 99, 112, 32}) {
+    typed.push_back("{\"op\":\"KeyPress\",\"code\":" + std::to_string(code) + "}");
+  }
+  EXPECT_EQ(codes, typed);
+}
+
+// The 16-bit samples of raw sound bytes beyond a whisper.
+std::size_t LoudSamples(const std::string& bytes) {
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                            (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    loud += sample > 64 || sample < -64;
+  }
+  return loud;
+}
+
 // With a sound device (a PulseAudio server of the test's own with a sink that plays nothing,
 // which Wine's driver offers as a waveOut device), the mix goes out through waveOut: what
-// reaches the sink is the title music, not silence, and the run says nothing of a device.
+// reaches the sink is the title music, not silence, and the run says nothing of a device. M
+// silences it and M again gives it back.
 TEST_F(WineWindow, PlaysItsSoundThroughWaveOut) {
   const fs::path runtime = work_ / "run", home = work_ / "home";
   fs::create_directories(runtime);
@@ -664,34 +746,45 @@ TEST_F(WineWindow, PlaysItsSoundThroughWaveOut) {
   ASSERT_TRUE(WaitUntil(serverUp, 15s)) << ReadFile(work_ / "pulse.log");
 
   fs::path trace = work_ / "sound.jsonl", err = work_ / "sound.err";
-  pid_t run = StartWindows({"--window", "--refresh", "600", "--trace", trace.string()}, env, err);
+  // At 60 Hz the title music plays for twenty seconds, through every recording below.
+  pid_t run = StartWindows({"--window", "--trace", trace.string()}, env, err);
   ASSERT_GT(run, 0);
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Play\"") != std::string::npos; }, 60s));
+  constexpr std::uintmax_t kSecondOfSound = 44100 * 4;
   std::this_thread::sleep_for(500ms);
   // A second of what the sink is given (the recorder takes a moment to start).
-  fs::path heard = work_ / "heard.raw";
-  pid_t record = Spawn({"parec", "-d", "quiet.monitor", "--format=s16le", "--channels=2", "--rate=44100"},
-                       env, heard.string());
-  constexpr std::uintmax_t kSecondOfSound = 44100 * 4;
-  WaitUntil(
-      [&] {
-        std::error_code error;
-        return fs::file_size(heard, error) >= kSecondOfSound;
-      },
-      15s);
-  kill(record, SIGTERM);
-  WaitExit(record, 5s);
-  const std::string bytes = ReadFile(heard);
-  std::size_t loud = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                            (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-    loud += sample > 64 || sample < -64;
-  }
+  int seconds = 0;
+  auto recordSecond = [&] {
+    fs::path heard = work_ / ("heard" + std::to_string(++seconds) + ".raw");
+    pid_t record = Spawn({"parec", "-d", "quiet.monitor", "--format=s16le", "--channels=2", "--rate=44100"},
+                         env, heard.string());
+    WaitUntil(
+        [&] {
+          std::error_code error;
+          return fs::file_size(heard, error) >= kSecondOfSound;
+        },
+        15s);
+    kill(record, SIGTERM);
+    WaitExit(record, 5s);
+    return ReadFile(heard);
+  };
+  const std::string bytes = recordSecond();
+  const std::size_t loud = LoudSamples(bytes);
   EXPECT_GE(bytes.size(), kSecondOfSound) << "the sink took less than a second in 15";
   EXPECT_GT(loud, bytes.size() / 2 / 4) << "what the sink took was all but silent";
 
+  // M: what is heard goes off, while the program's mix goes on.
   ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
+  Tool({"xdotool", "key", "--window", window_, "m"});
+  std::this_thread::sleep_for(500ms);
+  const std::string muted = recordSecond();
+  EXPECT_GE(muted.size(), kSecondOfSound) << "the sink took less than a second in 15";
+  EXPECT_LT(LoudSamples(muted), muted.size() / 2 / 100) << "M did not mute the sound";
+  Tool({"xdotool", "key", "--window", window_, "m"});
+  std::this_thread::sleep_for(500ms);
+  const std::string heard = recordSecond();
+  EXPECT_GT(LoudSamples(heard), heard.size() / 2 / 4) << "M again did not give the sound back";
+
   Tool({"xdotool", "key", "--window", window_, "space"});
   EXPECT_EQ(WaitExit(run, 60s), 0);
   EXPECT_EQ(ReadFile(err).find("stackel:"), std::string::npos) << ReadFile(err);

@@ -94,9 +94,6 @@ void Runtime::DoEvents() {
 void Runtime::HandOver(const InputEvent& event) {
   if (!window_) return;
   if (event.kind == InputEvent::Kind::Key) {
-    // A key without a character (an arrow, Home, End: a negative code) is the
-    // presentation's alone; the program's handler hears characters only.
-    if (event.code < 0) return;
     trace_.Add("KeyPress").Int("code", event.code);
     window_->KeyPress(Int16(event.code));
   } else {

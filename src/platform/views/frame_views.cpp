@@ -3,8 +3,6 @@
 // frame_layers.cpp reads.
 #include "platform/views/frame_views.h"
 
-#include <cctype>
-
 #include "platform/views/timeline.h"
 #include "platform/views/views_drawing.h"
 
@@ -26,38 +24,37 @@ struct FrameViews::Drawing {
 FrameViews::FrameViews(View start) : view_(start) {}
 FrameViews::~FrameViews() = default;
 
-bool FrameViews::OnKey(int code) {
-  if (step_.OnKey(code)) {
+bool FrameViews::OnKey(KeyAction action) {
+  if (step_.OnKey(action)) {
     // The step view holds the frame it takes apart.
     if (step_.On()) paused_ = true;
     return true;
   }
-  if (code < 0) return false;
-  switch (std::tolower(code)) {
-    case 'x':
+  switch (action) {
+    case KeyAction::XRay:
       view_ = view_ == View::XRay ? View::None : View::XRay;
       return true;
-    case 'e':
+    case KeyAction::Exploded:
       view_ = view_ == View::Exploded ? View::None : View::Exploded;
       return true;
-    case 'p':
+    case KeyAction::Pause:
       paused_ = !paused_;
       steps_ = 0;
       backs_ = 0;
       return true;
-    case 'b':
+    case KeyAction::Back:
       if (paused_) ++backs_;
       return true;
-    case 'v':
+    case KeyAction::StateView:
       state_ = !state_;
       return true;
-    case 'n':
+    case KeyAction::OneFrame:
       if (paused_) ++steps_;
       return true;
-    case 's':
+    case KeyAction::Slow:
       slow_ = !slow_;
       return true;
-    case 'h':
+    case KeyAction::Help:
       help_ = !help_;
       return true;
     default:

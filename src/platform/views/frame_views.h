@@ -19,6 +19,7 @@
 #include "platform/base/pixels.h"
 #include "platform/engine/frame_record.h"
 #include "platform/raster/text.h"
+#include "platform/views/keys.h"
 #include "platform/views/step_view.h"
 
 namespace stackel::views {
@@ -44,10 +45,11 @@ class FrameViews {
   FrameViews(const FrameViews&) = delete;
   FrameViews& operator=(const FrameViews&) = delete;
 
-  // Acts on one of the presentation's keys (x, e, p, n, b, s, v, h, c in either case, and while
-  // the step view is on its stepping keys); false for any other. The key still goes to the
-  // program as well, when it has a character.
-  bool OnKey(int code);
+  // Acts on a key's action when it is the views' (keys.h: the views' letters, and while the
+  // step view is on its stepping and editing keys); false for any other.
+  bool OnKey(KeyAction action);
+  // The page's list of calls: the step view shows call `call`; false while it is off.
+  bool GoToCall(std::size_t call) { return step_.GoTo(call); }
   // A click at (x, y): the step view's (it picks a pixel) while it is on, and then it does not
   // reach the program; false otherwise.
   bool OnClick(int x, int y) { return step_.OnClick(x, y); }

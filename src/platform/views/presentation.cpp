@@ -78,47 +78,64 @@ PresentationClock& Presentation::Clock() {
 std::int32_t Presentation::Ticks() { return Clock().Ticks(RealTimeUs()); }
 
 void Presentation::TakeArrived(int flipsShown) {
-  const std::size_t known = arrived_.size();
-  TakeInput(arrived_, flipsShown);
-  for (std::size_t i = known; i < arrived_.size();) {
-    if (See(arrived_[i])) {
-      arrived_.erase(arrived_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+  TakeInput(taken_, flipsShown);
+  for (const Input& input : taken_) Take(input);
+  taken_.clear();
 }
 
-bool Presentation::See(const InputEvent& event) {
-  // The views see every key as it arrives; it goes on to the program all the same. A click
-  // the step view takes (it picks a pixel), or one on the timeline of a live pause, is theirs
-  // alone.
-  if (event.kind == InputEvent::Kind::Click) {
-    if (views_.OnClick(event.x, event.y)) {
-      redraw_ = true;
-      return true;
-    }
-    if (!OnTimelineClick(event.x, event.y)) {
-      history_.MarkClick();
-      return false;
-    }
-    redraw_ = true;
-    return run_ == Run::Live;
+void Presentation::Take(const Input& input) {
+  switch (input.kind) {
+    case Input::Kind::Click:
+      // A click the step view takes (it picks a pixel), or one on the timeline of a live
+      // pause, is the views' alone.
+      if (views_.OnClick(input.x, input.y)) {
+        redraw_ = true;
+        return;
+      }
+      if (!OnTimelineClick(input.x, input.y)) {
+        history_.MarkClick();
+      } else {
+        redraw_ = true;
+        if (run_ == Run::Live) return;
+      }
+      arrived_.push_back({InputEvent::Kind::Click, 0, input.x, input.y});
+      return;
+    case Input::Kind::GoToCall:
+      if (views_.GoToCall(input.call)) ViewsChanged();
+      return;
+    case Input::Kind::Key:
+      break;
   }
-  if (views_.OnKey(event.code)) {
-    redraw_ = true;
-    MoveInHistory();
-    if (run_ == Run::Live) Clock().SetRate(views_.ClockDivisor(), RealTimeUs());
+  // The views and the backend act on a key as it arrives; its character goes on to the
+  // program all the same.
+  const KeyAction action = ActionOf(input.key);
+  if (!IsBackendAction(action)) {
+    SeeKey(action);
+  } else if (!input.repeat) {
+    if (action == KeyAction::FullScreen) ToggleFullScreen();
+    if (action == KeyAction::LeaveFullScreen) LeaveFullScreen();
+    if (action == KeyAction::Mute) ToggleMuted();
   }
-  return false;
+  if (input.character != kNoCharacter) arrived_.push_back({InputEvent::Kind::Key, input.character, 0, 0});
+}
+
+void Presentation::SeeKey(KeyAction action) {
+  if (views_.OnKey(action)) ViewsChanged();
+}
+
+void Presentation::ViewsChanged() {
+  redraw_ = true;
+  MoveInHistory();
+  if (run_ == Run::Live) Clock().SetRate(views_.ClockDivisor(), RealTimeUs());
 }
 
 void Presentation::Replayed(const InputEvent& event) {
-  // A replayed click was the program's in the run recorded: the views only mark it.
+  // A replayed click was the program's in the run recorded: the views only mark it. A
+  // replayed key the views see, by the key that types its character.
   if (event.kind == InputEvent::Kind::Click) {
     history_.MarkClick();
   } else {
-    See(event);
+    SeeKey(ActionOf(KeyTyping(event.code)));
   }
 }
 

@@ -33,12 +33,14 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/engine/backend.h"
 #include "platform/engine/run_options.h"
 #include "platform/raster/text.h"
 #include "platform/views/flip_history.h"
 #include "platform/views/frame_views.h"
+#include "platform/views/keys.h"
 #include "platform/views/presentation_clock.h"
 
 namespace stackel::views {
@@ -78,9 +80,16 @@ class Presentation : public Backend {
   virtual bool WaitRefresh() = 0;
   // The real clock in microseconds, which the program's tick counter follows.
   virtual std::int64_t RealTimeUs() = 0;
-  // Appends the input that has arrived to `arrived`, in order; scripted input waits until
-  // flipsShown flips have been shown.
-  virtual void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) = 0;
+  // Appends the input that has arrived to `arrived`, in order, in the keys of keys.h; scripted
+  // input waits until flipsShown flips have been shown.
+  virtual void TakeInput(std::vector<Input>& arrived, int flipsShown) = 0;
+  // What the backend's keys do (keys.h), where it supports them; nothing by default. Told once
+  // for a key held down.
+  virtual void ToggleFullScreen() {}
+  virtual void LeaveFullScreen() {}
+  virtual void ToggleMuted() {}
+  // The views as they stand.
+  const FrameViews& Views() const { return views_; }
 
   // Told after each picture a live run shows, with the frame it was composed from, its record
   // and the views as they stand (the page's source panel follows them); nothing by default.
@@ -90,8 +99,11 @@ class Presentation : public Backend {
  private:
   struct HeldFrame;
   void TakeArrived(int flipsShown);
-  // The views take a key or click as it arrives; true when a click was the timeline's alone.
-  bool See(const InputEvent& event);
+  // Carries out what one input does, and queues it for the program when it is its.
+  void Take(const Input& input);
+  // The views act on a key.
+  void SeeKey(KeyAction action);
+  void ViewsChanged();
   // Carries out the history's keys and a click on the timeline; true when the click was the
   // timeline's alone (a live pause keeps it from the program).
   void MoveInHistory();
@@ -113,7 +125,8 @@ class Presentation : public Backend {
   FrameViews views_;
   std::int64_t refreshUs_;
   std::optional<PresentationClock> clock_;  // from the first reading of the real clock
-  std::deque<InputEvent> arrived_;          // taken from the backend, not yet the program's
+  std::vector<Input> taken_;                // taken from the backend just now
+  std::deque<InputEvent> arrived_;          // the program's, not yet collected
   bool redraw_ = false;                     // a view changed or the display lost the picture
   std::unique_ptr<HeldFrame> held_;         // a scripted pause's frame
   FlipHistory history_;

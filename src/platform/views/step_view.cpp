@@ -3,8 +3,6 @@
 #include "platform/views/step_view.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -183,8 +181,8 @@ int HistoryHeight(std::size_t count) {
 
 }  // namespace
 
-bool StepView::OnKey(int code) {
-  if (code == kStepViewKey || code == 'C') {
+bool StepView::OnKey(KeyAction action) {
+  if (action == KeyAction::StepView) {
     on_ = !on_;
     call_ = 0;
     edits_.clear();
@@ -193,49 +191,45 @@ bool StepView::OnKey(int code) {
     return true;
   }
   if (!on_) return false;
-  if (code <= kKeyFirstCall) {
-    call_ = static_cast<std::size_t>(kKeyFirstCall - static_cast<std::int64_t>(code));
-    if (count_ > 0) call_ = std::min(call_, count_ - 1);
-    return true;
-  }
-  switch (code > 0 ? std::tolower(code) : code) {
-    case kKeyLeaveOut:
+  switch (action) {
+    case KeyAction::LeaveOut:
       Edit(FrameEdit::Kind::Off);
       return true;
-    case kKeyNoKey:
+    case KeyAction::NoKey:
       Edit(FrameEdit::Kind::NoKey);
       return true;
-    case kKeyEarlier:
+    case KeyAction::Earlier:
       Edit(FrameEdit::Kind::Move, -1);
       return true;
-    case kKeyLater:
+    case KeyAction::Later:
       Edit(FrameEdit::Kind::Move, 1);
       return true;
-    case kKeyUndoEdits:
+    case KeyAction::UndoEdits:
       edits_.clear();
       return true;
-    default:
-      break;
-  }
-  switch (code) {
-    case '.':
-    case kKeyRight:
+    case KeyAction::NextCall:
       if (call_ + 1 < count_ || count_ == 0) ++call_;
       return true;
-    case ',':
-    case kKeyLeft:
+    case KeyAction::PreviousCall:
       if (count_ > 0) call_ = std::min(call_, count_ - 1);
       if (call_ > 0 && call_ != kLast) --call_;
       return true;
-    case kKeyHome:
+    case KeyAction::FirstCall:
       call_ = 0;
       return true;
-    case kKeyEnd:
+    case KeyAction::LastCall:
       call_ = count_ > 0 ? count_ - 1 : kLast;
       return true;
     default:
       return false;
   }
+}
+
+bool StepView::GoTo(std::size_t call) {
+  if (!on_) return false;
+  call_ = call;
+  if (count_ > 0) call_ = std::min(call_, count_ - 1);
+  return true;
 }
 
 bool StepView::OnClick(int x, int y) {

@@ -24,32 +24,18 @@
 #include "platform/engine/frame_record.h"
 #include "platform/raster/text.h"
 #include "platform/views/frame_edits.h"
+#include "platform/views/keys.h"
 
 namespace stackel::views {
-
-// Keys without a character: the codes the backends give them, negative so they are never
-// taken for one. They are the presentation's alone and never reach the program.
-constexpr int kKeyEnd = -35;
-constexpr int kKeyHome = -36;
-constexpr int kKeyLeft = -37;
-constexpr int kKeyRight = -39;
-// The page's list of calls asks for call k (from 0) with the code kKeyFirstCall - k, after
-// kStepViewKey when the step view is off.
-constexpr int kKeyFirstCall = -1000;
-constexpr int kStepViewKey = 'c';
-// The step view's edits of the frame, on the call shown.
-constexpr int kKeyLeaveOut = 'o';
-constexpr int kKeyNoKey = 'k';
-constexpr int kKeyEarlier = '[';
-constexpr int kKeyLater = ']';
-constexpr int kKeyUndoEdits = 'u';
 
 class StepView {
  public:
   bool On() const { return on_; }
   // C turns it on at the first call or off; while it is on, the stepping and editing keys act
   // on it. False for a key it does not take.
-  bool OnKey(int code);
+  bool OnKey(KeyAction action);
+  // While it is on, shows call `call` (from 0; past the last, the last). False while off.
+  bool GoTo(std::size_t call);
   // While it is on, a click at (x, y) of the frame picks that pixel; false when it is off.
   bool OnClick(int x, int y);
   // Another frame is shown: the edits and the pixel picked end.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/views/frame_layers.h"
 #include "platform/views/frame_views.h"
@@ -11,6 +13,9 @@ namespace stackel::views {
 
 class ExplodedView;
 
+// The panel's lines: the views' keys (keys.h) with what each does, and the lines that continue
+// one, indented.
+std::vector<std::string> HelpLines();
 // The panel naming the views' keys, over the picture.
 void DrawHelp(Image& picture, TextRenderer& text);
 // A tag above the status line while the clock is held or slowed.

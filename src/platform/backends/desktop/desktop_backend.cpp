@@ -2,6 +2,10 @@
 // centred on black (presenter.h), pictures paced to the refresh, events pumped whenever the
 // presentation asks for input. The presentation's live run (presentation.h) does the rest:
 // the views over the frame, their pause, step and slow motion, the program's tick counter.
+//   Keys (views/keys.h): every one of the table's; the characters typed as text (Alt with a
+//   letter is a menu key, not text), Enter, Backspace, Tab, Escape, the arrows, Home, End and
+//   Alt+Enter as keys. Features: full screen and a window (Alt+Enter; Escape leaves full
+//   screen), the sound muted and heard again (M).
 #include "platform/backends/desktop/desktop_backend.h"
 
 #include <SDL.h>
@@ -31,11 +35,6 @@ constexpr char kNoDisplay[] =
 constexpr int kFirstWindowWidth = 640;
 constexpr int kFirstWindowHeight = 480;
 
-// The character codes a window's key-press event gives for keys that type no text.
-constexpr int kBackspace = 8;
-constexpr int kTab = 9;
-constexpr int kEnter = 13;
-constexpr int kEscape = 27;
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kLastPrintable = 126;
 
@@ -80,13 +79,17 @@ class DesktopBackend final : public views::Presentation {
   void ShowPicture(const Image& picture, int flipNumber) override;
   bool WaitRefresh() override;
   std::int64_t RealTimeUs() override { return BootTimeUs(); }
-  void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) override;
+  void TakeInput(std::vector<views::Input>& arrived, int flipsShown) override;
+  void ToggleFullScreen() override;
+  void LeaveFullScreen() override {
+    if (fullScreen_) ToggleFullScreen();
+  }
+  void ToggleMuted() override { sound_.ToggleMuted(); }
 
   void PumpEvents();
-  void OnKeyDown(const SDL_KeyboardEvent& key);
-  void OnText(const SDL_TextInputEvent& text);
+  // SDL's key events into the presentation's keys.
+  void OnKey(const SDL_Event& event);
   void OnButtonDown(const SDL_MouseButtonEvent& button);
-  void ToggleFullScreen();
 
   bool fullScreen_;
   SDL_Window* window_ = nullptr;
@@ -96,7 +99,8 @@ class DesktopBackend final : public views::Presentation {
   bool closeRequested_ = false;
   // Whether the window may have lost what it shows (resized, exposed, toggled).
   bool windowChanged_ = true;
-  std::deque<InputEvent> pending_;
+  std::vector<views::Input> pending_;
+  bool keyRepeats_ = false;  // the last key pressed is held down: its text repeats too
   std::unique_ptr<FramePacer> pacer_;
   int refresh_ = 60;
   DesktopSound sound_;
@@ -209,12 +213,10 @@ std::uint32_t DesktopBackend::ClockSeed() {
   return static_cast<std::uint32_t>(count ^ (count >> 32));
 }
 
-void DesktopBackend::TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown*/) {
+void DesktopBackend::TakeInput(std::vector<views::Input>& arrived, int /*flipsShown*/) {
   PumpEvents();
-  while (!pending_.empty()) {
-    arrived.push_back(pending_.front());
-    pending_.pop_front();
-  }
+  arrived.insert(arrived.end(), pending_.begin(), pending_.end());
+  pending_.clear();
 }
 
 void DesktopBackend::Finish() {
@@ -234,10 +236,8 @@ void DesktopBackend::PumpEvents() {
         windowChanged_ = true;
         break;
       case SDL_KEYDOWN:
-        OnKeyDown(event.key);
-        break;
       case SDL_TEXTINPUT:
-        OnText(event.text);
+        OnKey(event);
         break;
       case SDL_MOUSEBUTTONDOWN:
         OnButtonDown(event.button);
@@ -248,42 +248,33 @@ void DesktopBackend::PumpEvents() {
   }
 }
 
-void DesktopBackend::OnKeyDown(const SDL_KeyboardEvent& key) {
-  SDL_Keycode sym = key.keysym.sym;
-  bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
-  if (enter && (key.keysym.mod & KMOD_ALT) != 0) {
-    // Held down, Alt+Enter repeats; only the first press toggles, and none reaches the program.
-    if (key.repeat == 0) ToggleFullScreen();
+void DesktopBackend::OnKey(const SDL_Event& event) {
+  using views::Input;
+  using views::Key;
+  if (event.type == SDL_TEXTINPUT) {
+    // Alt with a letter is a menu key to a window, not a typed character.
+    if ((SDL_GetModState() & KMOD_LALT) != 0) return;
+    for (const char* c = event.text.text; *c != '\0'; ++c) {
+      auto byte = static_cast<unsigned char>(*c);
+      if (byte >= kFirstPrintable && byte <= kLastPrintable)
+        pending_.push_back(Input::Typed(byte, keyRepeats_));
+    }
     return;
   }
-  int code = 0;
-  if (enter) code = kEnter;
-  if (sym == SDLK_BACKSPACE) code = kBackspace;
-  if (sym == SDLK_TAB) code = kTab;
-  if (sym == SDLK_ESCAPE) {
-    // Escape leaves full screen; the program gets the key as well, and ignores it.
-    if (fullScreen_ && key.repeat == 0) ToggleFullScreen();
-    code = kEscape;
-  }
-  // The step view's keys without a character, for the presentation alone.
-  if (sym == SDLK_RIGHT) code = views::kKeyRight;
-  if (sym == SDLK_LEFT) code = views::kKeyLeft;
-  if (sym == SDLK_HOME) code = views::kKeyHome;
-  if (sym == SDLK_END) code = views::kKeyEnd;
-  if (code != 0) pending_.push_back(InputEvent{InputEvent::Kind::Key, code, 0, 0});
-}
-
-void DesktopBackend::OnText(const SDL_TextInputEvent& text) {
-  // Alt with a letter is a menu key to a window, not a typed character.
-  if ((SDL_GetModState() & KMOD_LALT) != 0) return;
-  for (const char* c = text.text; *c != '\0'; ++c) {
-    auto byte = static_cast<unsigned char>(*c);
-    if (byte >= kFirstPrintable && byte <= kLastPrintable) {
-      pending_.push_back(InputEvent{InputEvent::Kind::Key, byte, 0, 0});
-      // M turns what is heard off and on; the program gets the key as well, and ignores it.
-      if (byte == 'm' || byte == 'M') sound_.ToggleMuted();
-    }
-  }
+  // The keys that type no text; the others come back as SDL_TEXTINPUT.
+  const SDL_Keysym& keysym = event.key.keysym;
+  keyRepeats_ = event.key.repeat != 0;
+  const bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
+  Key key = Key::Typed;
+  if (enter) key = (keysym.mod & KMOD_ALT) != 0 ? Key::AltEnter : Key::Enter;
+  if (keysym.sym == SDLK_BACKSPACE) key = Key::Backspace;
+  if (keysym.sym == SDLK_TAB) key = Key::Tab;
+  if (keysym.sym == SDLK_ESCAPE) key = Key::Escape;
+  if (keysym.sym == SDLK_RIGHT) key = Key::Right;
+  if (keysym.sym == SDLK_LEFT) key = Key::Left;
+  if (keysym.sym == SDLK_HOME) key = Key::Home;
+  if (keysym.sym == SDLK_END) key = Key::End;
+  if (key != Key::Typed) pending_.push_back(Input::Named(key, keyRepeats_));
 }
 
 void DesktopBackend::OnButtonDown(const SDL_MouseButtonEvent& button) {
@@ -298,7 +289,7 @@ void DesktopBackend::OnButtonDown(const SDL_MouseButtonEvent& button) {
   int outY = static_cast<int>(static_cast<long long>(button.y) * outH / windowH);
   auto point = OutputToPicture(FitPicture(outW, outH, pictureWidth_, pictureHeight_), outX, outY,
                                pictureWidth_, pictureHeight_);
-  if (point) pending_.push_back(InputEvent{InputEvent::Kind::Click, 0, point->x, point->y});
+  if (point) pending_.push_back(views::Input::Click(point->x, point->y));
 }
 
 void DesktopBackend::ToggleFullScreen() {

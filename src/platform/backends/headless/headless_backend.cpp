@@ -75,15 +75,15 @@ std::int64_t HeadlessBackend::RealTimeUs() {
 
 std::uint32_t HeadlessBackend::ClockSeed() { return static_cast<std::uint32_t>(Ticks()); }
 
-void HeadlessBackend::TakeInput(std::deque<InputEvent>& arrived, int flipsShown) {
+void HeadlessBackend::TakeInput(std::vector<views::Input>& arrived, int flipsShown) {
   // Keys and clicks scripted for the same flip keep their own order, keys first.
   while (nextKey_ < options_.keys.size() && options_.keys[nextKey_].afterFlip <= flipsShown) {
-    arrived.push_back({InputEvent::Kind::Key, options_.keys[nextKey_].code, 0, 0});
+    arrived.push_back(views::Input::Typed(options_.keys[nextKey_].code));
     ++nextKey_;
   }
   while (nextClick_ < options_.clicks.size() && options_.clicks[nextClick_].afterFlip <= flipsShown) {
     const auto& c = options_.clicks[nextClick_];
-    arrived.push_back({InputEvent::Kind::Click, 0, c.x, c.y});
+    arrived.push_back(views::Input::Click(c.x, c.y));
     ++nextClick_;
   }
 }

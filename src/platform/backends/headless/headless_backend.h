@@ -52,7 +52,7 @@ class HeadlessBackend : public views::Presentation {
   // The recording shows the last picture once more.
   bool WaitRefresh() override;
   std::int64_t RealTimeUs() override;
-  void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) override;
+  void TakeInput(std::vector<views::Input>& arrived, int flipsShown) override;
 
  private:
   std::int64_t ElapsedMs() const;

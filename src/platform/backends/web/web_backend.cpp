@@ -4,6 +4,11 @@
 // calls back into stackel_web_mix for each block it plays. The presentation's live run
 // (presentation.h) does the rest, as on the desktop: the views over the frame, their pause,
 // step and slow motion, the program's tick counter on the page's clock.
+//   Keys (views/keys.h): every one of the table's, which the page gives as codes (a key's
+//   character, keys.h's page codes for those without one and for a call of its list), mapped
+//   in KeyOfPage.
+//   Features: none here; full screen (Alt+Enter, left by Escape) and the sound off and on (M)
+//   are the page's own, done in its key handler, where the browser allows full screen.
 #include "platform/backends/web/web_backend.h"
 
 #include <emscripten.h>
@@ -21,6 +26,7 @@
 #include "platform/views/frame_calls.h"
 #include "platform/views/frame_edits.h"
 #include "platform/views/frame_words.h"
+#include "platform/views/keys.h"
 #include "platform/views/presentation.h"
 
 namespace stackel {
@@ -190,16 +196,26 @@ class WebBackend : public views::Presentation {
 
   std::int64_t RealTimeUs() override { return PageMicroseconds(); }
 
-  // The page's keys and clicks, in the order they came.
-  void TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown*/) override {
+  // The page's keys, clicks and calls asked for, in the order they came.
+  void TakeInput(std::vector<views::Input>& arrived, int /*flipsShown*/) override {
     int code = 0, x = 0, y = 0;
     for (int kind; (kind = PageNextInput(&code, &x, &y)) != 0;) {
-      if (kind == 1) {
-        arrived.push_back({InputEvent::Kind::Key, code, 0, 0});
-      } else {
-        arrived.push_back({InputEvent::Kind::Click, 0, x, y});
-      }
+      arrived.push_back(kind == 1 ? KeyOfPage(code) : views::Input::Click(x, y));
     }
+  }
+
+  // The page's one mapping: a key's code as the page gives it (keys.h's page codes) into the
+  // presentation's keys.
+  static views::Input KeyOfPage(int code) {
+    using views::Input;
+    using views::Key;
+    if (code <= views::kKeyFirstCall)
+      return Input::GoToCall(static_cast<std::size_t>(views::kKeyFirstCall - code));
+    if (code == views::kKeyRight) return Input::Named(Key::Right);
+    if (code == views::kKeyLeft) return Input::Named(Key::Left);
+    if (code == views::kKeyHome) return Input::Named(Key::Home);
+    if (code == views::kKeyEnd) return Input::Named(Key::End);
+    return Input::Typed(code);
   }
 
   CanvasPicture canvas_;

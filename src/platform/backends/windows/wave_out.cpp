@@ -94,6 +94,7 @@ void WaveOutSound::Refill() {
       std::lock_guard<std::mutex> lock(mixing_);
       mixer_->Mix(device_->samples[i].data(), kBufferFrames);
     }
+    if (muted_.load()) std::fill(device_->samples[i].begin(), device_->samples[i].end(), std::int16_t{0});
     header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
     waveOutWrite(device_->handle, &header, sizeof header);
   }

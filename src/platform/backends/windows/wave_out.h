@@ -30,6 +30,8 @@ class WaveOutSound {
   void Unlock() { mixing_.unlock(); }
   // Called at every flip: when silent, mixes the time elapsed since the last call.
   void KeepClock();
+  // What is heard off and on; the mixer goes on all the same.
+  void ToggleMuted() { muted_ = !muted_; }
   // Closes the device; the mixer is not touched afterwards.
   void Stop();
 
@@ -43,6 +45,7 @@ class WaveOutSound {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::unique_ptr<MixClock> silentClock_;  // without a device, from the start
+  std::atomic<bool> muted_{false};         // read by the sound thread
   std::int64_t startUs_ = 0;
 };
 

@@ -2,15 +2,19 @@
 // a whole factor and centred on black, each paced by the wait clock; messages pumped at every
 // flip and held until the presentation takes them. The views, their pause, step and slow
 // motion and the program's clock are the presentation's (views/presentation.h).
+//   Keys (views/keys.h): every one of the table's; the characters typed (WM_CHAR: the
+//   printable ones, Enter, Backspace, Tab, Escape), the arrows, Home and End as keys
+//   (WM_KEYDOWN), Alt+Enter as a system key (WM_SYSKEYDOWN). Features: full screen and a
+//   window (Alt+Enter; Escape leaves full screen), the sound muted and heard again (M).
 #include "platform/backends/windows/windows_backend.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backends/windows/wait_clock.h"
 #include "platform/backends/windows/wave_out.h"
@@ -27,7 +31,8 @@ constexpr wchar_t kWindowClass[] = L"stackel";
 constexpr wchar_t kBackendProperty[] = L"stackel.backend";
 constexpr int kDefaultDpi = 96;
 
-// The character codes the program takes: the printable ones, and four keys that type none.
+// The characters typed that the program takes: the printable ones, and four of the keys that
+// type a control character.
 constexpr int kBackspace = 8;
 constexpr int kTab = 9;
 constexpr int kEnter = 13;
@@ -84,15 +89,20 @@ class WindowsBackend final : public views::Presentation {
   void ShowPicture(const Image& picture, int flipNumber) override;
   bool WaitRefresh() override;
   std::int64_t RealTimeUs() override { return NowUs(); }
-  void TakeInput(std::deque<InputEvent>& arrived, int flipsShown) override;
+  void TakeInput(std::vector<views::Input>& arrived, int flipsShown) override;
+  void ToggleFullScreen() override;
+  void LeaveFullScreen() override {
+    if (fullScreen_) ToggleFullScreen();
+  }
+  void ToggleMuted() override { sound_.ToggleMuted(); }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void PumpMessages();
-  void OnChar(WPARAM code);
+  // A key message into the presentation's keys; false for one that is none of them.
+  bool OnKey(UINT message, WPARAM wParam, LPARAM lParam);
   void OnClick(LPARAM lParam);
   void PlaceWindow();
-  void ToggleFullScreen();
   void Draw(HDC dc);
 
   HWND window_ = nullptr;
@@ -105,7 +115,7 @@ class WindowsBackend final : public views::Presentation {
   // The picture last shown, drawn again when the window asks (valid until the display goes).
   const Image* shown_ = nullptr;
   BITMAPINFO pictureFormat_{};
-  std::deque<InputEvent> pending_;
+  std::vector<views::Input> pending_;
   std::unique_ptr<WaitClock> pacer_;
   WaveOutSound sound_;
   CloseSignals closeSignals_;
@@ -178,12 +188,10 @@ LRESULT WindowsBackend::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       windowChanged_ = true;
       return 0;
+    case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (wParam == VK_RETURN && (lParam & kAltDown) != 0) {
-        // Held down, Alt+Enter repeats; only the first press toggles, and none reaches the program.
-        if ((lParam & kWasDown) == 0) ToggleFullScreen();
-        return 0;
-      }
+    case WM_CHAR:
+      if (OnKey(message, wParam, lParam)) return 0;
       break;
     case WM_SYSCHAR:
       if (wParam == VK_RETURN) return 0;  // Alt+Enter, handled above: no beep
@@ -193,9 +201,6 @@ LRESULT WindowsBackend::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // and the other commands go on as usual.
       if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
       break;
-    case WM_CHAR:
-      OnChar(wParam);
-      return 0;
     case WM_LBUTTONDOWN:
       OnClick(lParam);
       return 0;
@@ -338,21 +343,41 @@ std::uint32_t WindowsBackend::ClockSeed() {
   return static_cast<std::uint32_t>(value ^ (value >> 32));
 }
 
-void WindowsBackend::TakeInput(std::deque<InputEvent>& arrived, int /*flipsShown*/) {
+void WindowsBackend::TakeInput(std::vector<views::Input>& arrived, int /*flipsShown*/) {
   PumpMessages();
-  while (!pending_.empty()) {
-    arrived.push_back(pending_.front());
-    pending_.pop_front();
-  }
+  arrived.insert(arrived.end(), pending_.begin(), pending_.end());
+  pending_.clear();
 }
 
-void WindowsBackend::OnChar(WPARAM code) {
-  // The printable characters, and the four keys that type none but have a code of their own.
-  auto c = static_cast<int>(code);
-  bool printable = c >= kFirstPrintable && c <= kLastPrintable;
-  if (printable || c == kBackspace || c == kTab || c == kEnter || c == kEscape) {
-    pending_.push_back(InputEvent{InputEvent::Kind::Key, c, 0, 0});
+bool WindowsBackend::OnKey(UINT message, WPARAM wParam, LPARAM lParam) {
+  using views::Input;
+  using views::Key;
+  const bool repeat = (lParam & kWasDown) != 0;
+  if (message == WM_CHAR) {
+    // The characters typed, and the keys that type a control character of their own.
+    auto c = static_cast<int>(wParam);
+    bool printable = c >= kFirstPrintable && c <= kLastPrintable;
+    if (printable || c == kBackspace || c == kTab || c == kEnter || c == kEscape) {
+      pending_.push_back(Input::Typed(c, repeat));
+    }
+    return true;
   }
+  // The keys that type no character; Alt+Enter comes as a system key.
+  Key key = Key::Typed;
+  if (message == WM_SYSKEYDOWN) {
+    if (wParam == VK_RETURN && (lParam & kAltDown) != 0) key = Key::AltEnter;
+  } else if (wParam == VK_RIGHT) {
+    key = Key::Right;
+  } else if (wParam == VK_LEFT) {
+    key = Key::Left;
+  } else if (wParam == VK_HOME) {
+    key = Key::Home;
+  } else if (wParam == VK_END) {
+    key = Key::End;
+  }
+  if (key == Key::Typed) return false;
+  pending_.push_back(Input::Named(key, repeat));
+  return true;
 }
 
 void WindowsBackend::OnClick(LPARAM lParam) {
@@ -364,7 +389,7 @@ void WindowsBackend::OnClick(LPARAM lParam) {
   int y = static_cast<short>(HIWORD(lParam));
   auto point = OutputToPicture(FitPicture(client.right, client.bottom, pictureWidth_, pictureHeight_), x, y,
                                pictureWidth_, pictureHeight_);
-  if (point) pending_.push_back(InputEvent{InputEvent::Kind::Click, 0, point->x, point->y});
+  if (point) pending_.push_back(views::Input::Click(point->x, point->y));
 }
 
 void WindowsBackend::Finish() {

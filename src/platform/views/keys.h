@@ -1,0 +1,134 @@
+// The presentation's keys, in one table above the backends: each key's name as the help, the
+// manual and the README write it, the character it gives the program, and what it does
+// besides. Each backend maps its platform's key events into `Key` in one function and says at
+// its head which keys and features it supports; the presentation (presentation.h) carries out
+// what a key does, the views' part and the backend's (full screen, sound) alike, and hands
+// the character on to the program. A new key is one row of kKeys (keys.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace stackel::views {
+
+enum class Key : std::uint8_t {
+  Typed,  // any other key that types a character: the program's alone
+  Space,
+  Enter,
+  Backspace,
+  Tab,
+  Escape,
+  AltEnter,
+  M,
+  X,
+  E,
+  P,
+  N,
+  S,
+  C,
+  H,
+  B,
+  V,
+  Period,
+  Comma,
+  Right,
+  Left,
+  Home,
+  End,
+  O,
+  K,
+  LeftBracket,
+  RightBracket,
+  U,
+};
+
+// What a key does besides reaching the program.
+enum class KeyAction : std::uint8_t {
+  None,  // nothing: the program's alone
+  // The views' (frame_views.h), which the help panel lists, with the two below.
+  XRay,
+  Exploded,
+  Pause,
+  OneFrame,
+  Slow,
+  StepView,
+  Help,
+  // The history of the flips, the state view.
+  Back,
+  StateView,
+  // The step view's, while it is on: going call by call, and the edits of the frame.
+  NextCall,
+  PreviousCall,
+  FirstCall,
+  LastCall,
+  LeaveOut,
+  NoKey,
+  Earlier,
+  Later,
+  UndoEdits,
+  // The backend's, where it supports them; a key held down does them once.
+  FullScreen,       // full screen or a window
+  LeaveFullScreen,  // a window, when in full screen
+  Mute,             // what is heard off and on; the program's mix goes on
+};
+
+// The character of a key that types none: it never reaches the program.
+constexpr int kNoCharacter = -1;
+
+struct KeyRow {
+  Key key;
+  std::string_view name;  // as the help, the manual and the README write it
+  int character;          // what the program gets: a letter's lower case (either case is the key), or none
+  KeyAction action;
+  // What it does, in a few words, or nothing: the program gets it and ignores it (the help
+  // and the docs leave it out). For the views' keys the help panel's line, where a '\n'
+  // continues on the next line, indented.
+  std::string_view does;
+};
+
+// Every key the presentation names, the views' in the order the help panel lists them.
+std::span<const KeyRow> Keys();
+const KeyRow& RowOf(Key key);
+inline KeyAction ActionOf(Key key) { return RowOf(key).action; }
+// The key that types `character` (a letter in either case), or Key::Typed.
+Key KeyTyping(int character);
+// Whether the help panel lists the action's keys: the views' letters (the step view's
+// stepping named on C's line).
+bool OnHelpPanel(KeyAction action);
+// Whether it is the backend's (full screen, sound).
+bool IsBackendAction(KeyAction action);
+// The action in one word or a few joined by '-': "xray", "next-call", "full-screen", "none".
+std::string_view ActionName(KeyAction action);
+
+// The page's codes (web_backend.cpp, web_facts.cpp): a key's character, or for the keys
+// without one these; call k of the source panel's list is kKeyFirstCall - k.
+constexpr int kKeyEnd = -35;
+constexpr int kKeyHome = -36;
+constexpr int kKeyLeft = -37;
+constexpr int kKeyRight = -39;
+constexpr int kKeyFirstCall = -1000;
+constexpr int kStepViewKey = 'c';
+
+// One key press, a click or a wish for one of the frame's calls, as a backend hands it to the
+// presentation.
+struct Input {
+  enum class Kind : std::uint8_t { Key, Click, GoToCall };
+  Kind kind = Kind::Key;
+  Key key = Key::Typed;
+  int character = kNoCharacter;  // the character as typed (its case kept), or none
+  bool repeat = false;           // the key's own repeat while it is held down
+  int x = 0, y = 0;              // a left click, in 640 x 480 picture pixels
+  std::size_t call = 0;          // GoToCall: the step view's call to show, from 0
+
+  // A key that types `character`: its row's key, or Key::Typed.
+  static Input Typed(int character, bool repeat = false);
+  // A key of the vocabulary, with its row's character.
+  static Input Named(Key key, bool repeat = false);
+  static Input Click(int x, int y);
+  // The page's list of calls asks for one; the step view takes it while it is on.
+  static Input GoToCall(std::size_t call);
+};
+
+}  // namespace stackel::views
