@@ -134,7 +134,7 @@ test("the source panel shows the current call's line, and a click on the list or
   }
 });
 
-test("on a phone the panel stands below the picture and the Calls control opens it", async () => {
+test("on a phone the panel stands below the picture and the Step view control opens it", async () => {
   const { page, errors, close } = await openRunning({ width: 390, height: 844 });
   try {
     await page.click("button[data-key=c]");

@@ -383,7 +383,7 @@ test("a tap is a click, the cover speaks of taps, and the page's control presses
     // On a touch screen the cover speaks of taps and every view has its button.
     assert.match(await page.textContent("#cover"), /^Tap here.*the Space bar button ends the demo/);
     assert.doesNotMatch(await page.textContent("#cover"), /click|key/i);
-    for (const name of ["X-ray", "Exploded", "Pause", "Step", "Slow", "Help"]) {
+    for (const name of ["X-ray", "Exploded", "Pause", "One flip", "Slow", "Step view", "Help"]) {
       assert.ok(await page.isVisible(`#views button:text-is("${name}")`), name);
     }
     await page.tap("#cover");

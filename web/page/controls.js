@@ -9,7 +9,14 @@ import { input, page } from "./state.js";
 const kCharacterKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
 const plainKey = (event) => !event.altKey && !event.ctrlKey && !event.metaKey;
 
+// A control with the focus takes its own keys: the space bar and Enter press it (not the
+// goodbye), and Tab moves the focus on. Every other key reaches the program wherever the
+// focus is, the picture included.
+const takesOwnKeys = (event) =>
+  event.key === "Tab" || ((event.key === " " || event.key === "Enter") && event.target.closest?.("button, a"));
+
 window.addEventListener("keydown", (event) => {
+  if (takesOwnKeys(event)) return;
   if ((event.key === "m" || event.key === "M") && plainKey(event) && !event.repeat) setMuted(!sound.muted);
   if (event.key === "Escape" && fullScreen.element()) fullScreen.exit();
   if (page.state !== "running") return;
@@ -26,17 +33,27 @@ window.addEventListener("keydown", (event) => {
   event.preventDefault();
 });
 
-// A left click, or a tap on a touch screen.
-canvas.addEventListener("pointerdown", (event) => {
+// A left click, or a tap on a touch screen; it gives the picture the focus. While the
+// picture is zoomed a finger pans it, so there a tap is the click event that comes only
+// when the finger did not move.
+function clickAt(event) {
   if (page.state !== "running" || event.button !== 0) return;
+  canvas.focus({ preventScroll: true });
   const box = canvas.getBoundingClientRect();
   const x = Math.floor(((event.clientX - box.left) * 640) / box.width);
   const y = Math.floor(((event.clientY - box.top) * 480) / box.height);
   if (x >= 0 && x < 640 && y >= 0 && y < 480) input.push({ kind: "click", x, y });
   event.preventDefault();
+}
+canvas.addEventListener("pointerdown", (event) => {
+  if (!document.body.classList.contains("zoomed") || event.pointerType === "mouse") clickAt(event);
+});
+canvas.addEventListener("click", (event) => {
+  if (document.body.classList.contains("zoomed") && event.pointerType !== "mouse") clickAt(event);
 });
 
-// The controls that press a key: the space bar, and the learner's views' X, E, P, N, S, H, C.
+// The controls that press a key: the space bar, the learner's views' X, E, P, N, S, H, C and
+// the step view's , and .
 for (const button of document.querySelectorAll("button[data-key]")) {
   button.addEventListener("click", () => {
     if (page.state === "running") input.push({ kind: "key", code: button.dataset.key.charCodeAt(0) });

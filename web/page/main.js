@@ -25,6 +25,7 @@ let panel = null;
 const sourcePanel = () => (panel ??= import("./source-panel.js"));
 function showCalls(json) {
   if (panel || json !== "null") sourcePanel().then((p) => p.show(json));
+  if (live) live.callsShown(json);
 }
 
 const pageCalls = {
@@ -48,6 +49,8 @@ const pageCalls = {
   },
   stopSound: () => live && live.stopSound(),
   showCalls,
+  views: (state) => live && live.views(state),
+  soundStarted: (caption, pan) => live && live.soundStarted(caption, pan),
 };
 
 // The module of the current run; the first one is made before the cover is offered, so that
@@ -63,8 +66,16 @@ async function run() {
   page.shownFlip = 0;
   page.rowsPut = 0;
   page.exitCode = null;
+  input.push(...startKeys);
   module = await (next || newModule(pageCalls, fail));
   cover.hidden = true;
+  // The picture takes the focus once it runs (from the cover), and its keys go to the demo.
+  const screen = document.getElementById("screen");
+  screen.tabIndex = 0;
+  if (!document.activeElement || document.activeElement === document.body || cover.contains(document.activeElement) ||
+      calmStart.contains(document.activeElement)) {
+    screen.focus({ preventScroll: true });
+  }
   page.readFile = (path) => module.FS.readFile(path);
   if (!headless) {
     live = await importLive();
@@ -95,8 +106,12 @@ function fail(error) {
 }
 
 // The start cover: its click starts the sound and the program; the click itself does not
-// reach the program.
-function start() {
+// reach the program. With less motion asked for, the cover also offers to start paused or
+// in slow motion: the view's key is pressed before the first flip.
+let startKeys = [];
+function start(keys = []) {
+  startKeys = keys;
+  calmStart.hidden = true;
   cover.disabled = true;
   if (page.state === "loading") cover.textContent = "Starting…";
   ended.hidden = true;
@@ -106,20 +121,25 @@ function start() {
   }
   run().catch(fail);
 }
-cover.addEventListener("click", start);
-document.getElementById("again").addEventListener("click", start);
+const calmStart = document.getElementById("calm-start");
+const viewKey = (letter) => ({ kind: "key", code: letter.charCodeAt(0) });
+cover.addEventListener("click", () => start());
+document.getElementById("again").addEventListener("click", () => start());
+document.getElementById("start-paused").addEventListener("click", () => start([viewKey("p")]));
+document.getElementById("start-slow").addEventListener("click", () => start([viewKey("s")]));
 
 // The cover is offered at once: a click while the program and the pack are still loading
 // starts the demo as soon as they are ready (its sound is already starting meanwhile).
 if (!headless) {
   cover.disabled = false;
   const [tap, end, look] = touchScreen
-    ? ["Tap", "the Space bar button", "The buttons from X-ray to Calls look inside the frame (Help lists them); Sound"]
+    ? ["Tap", "the Space bar button", "The buttons from X-ray to Help look inside the frame (Help lists them); Sound"]
     : ["Click", "the space bar", "X, E, P, N, S, C and H look inside the frame (H lists them); M"];
   cover.textContent =
     `${tap} here to start the demo with its sound. Then ${tap.toLowerCase()} her blue bikini ` +
     `bottoms to lower the layer; ${end} ends the demo. ${look} turns the sound off and on.`;
 }
+if (!headless && window.matchMedia("(prefers-reduced-motion: reduce)").matches) calmStart.hidden = false;
 prepared.then(() => {
   if (headless) {
     start();

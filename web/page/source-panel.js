@@ -26,7 +26,6 @@ const title = Object.assign(document.createElement("span"), { id: "source-title"
 const hide = Object.assign(document.createElement("button"), {
   id: "source-hide",
   type: "button",
-  tabIndex: -1,
   textContent: "Hide",
   title: "hide this panel; C or X shows it again",
 });
@@ -34,13 +33,14 @@ header.append(title, hide);
 const siteLine = Object.assign(document.createElement("p"), { id: "source-site" });
 const code = Object.assign(document.createElement("pre"), { id: "source-code" });
 code.setAttribute("aria-label", "the source file of the current call");
+code.tabIndex = 0; // a keyboard scrolls it too
 const list = Object.assign(document.createElement("ol"), { id: "source-calls" });
 list.setAttribute("aria-label", "the frame's drawing calls, in order");
 const about = Object.assign(document.createElement("p"), {
   id: "source-about",
   textContent:
-    "C steps through the frame (. , or the arrows, Home, End); a click on a call or on a marked " +
-    "line steps there. O leaves the call out, K draws it without its key, [ and ] move it, U undoes; " +
+    "C steps through the frame (. , or the arrows, Home, End, or Previous call and Next call); a click on a call " +
+    "or on a marked line steps there. O leaves the call out, K draws it without its key, [ and ] move it, U undoes; " +
     "a click or tap on the picture asks a pixel what every call did to it. ",
 });
 // The guide to a frame, a page of the site.
@@ -197,12 +197,13 @@ function render() {
     };
     if (i === index) line.classList.add("current");
   });
+  // A call's button that had the focus hands it to the same place in the new list.
+  const focused = [...list.children].findIndex((item) => item.contains(document.activeElement));
   list.replaceChildren(
     ...calls.map((call, i) => {
       const item = document.createElement("li");
       const button = document.createElement("button");
       button.type = "button";
-      button.tabIndex = -1;
       button.textContent = call.written.replace(/^BackBuffer\./, "");
       button.title = `${call.file}:${call.line}`;
       button.addEventListener("click", () => stepTo(i));
@@ -214,6 +215,7 @@ function render() {
       return item;
     }),
   );
+  if (focused >= 0) list.children[Math.min(focused, list.children.length - 1)]?.querySelector("button")?.focus();
   const currentLine = current && current.file === codeFile ? lineElements[current.line - 1] : null;
   if (currentLine) centre(code, currentLine);
   if (index !== null && list.children[index]) centre(list, list.children[index]);

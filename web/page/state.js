@@ -21,6 +21,9 @@ export const page = {
   files: {}, // headless: the files the run wrote, by path
   clockOffsetMs: 0, // added to the tick counter's clock (tests move it)
   facts: null, // what the program tells of itself (program.js)
+  told: () => null, // what the program last told of its views and screen (words.js)
+  announced: [], // every text given to the live region, in order (words.js)
+  captions: [], // every sound's caption and pan as it started (words.js)
 };
 window.stackelPage = page;
 
