@@ -5,7 +5,6 @@
 // the start; the guide's page is there with its pictures.
 "use strict";
 const assert = require("node:assert/strict");
-const fs = require("fs");
 const path = require("path");
 const { test, before, after } = require("node:test");
 const { serveSite, launch } = require("./site.cjs");
@@ -92,13 +91,27 @@ test("a keyboard alone: Tab reaches each control in order, the focus shows, Spac
     const order = [];
     for (let i = 0; i < 12; ++i) {
       await page.keyboard.press("Tab");
-      order.push(await page.evaluate(() => {
-        const e = document.activeElement;
-        return `${e.textContent.trim()}${getComputedStyle(e).outlineStyle === "none" ? " (no focus shown)" : ""}`;
-      }));
+      order.push(
+        await page.evaluate(() => {
+          const e = document.activeElement;
+          return `${e.textContent.trim()}${getComputedStyle(e).outlineStyle === "none" ? " (no focus shown)" : ""}`;
+        }),
+      );
     }
-    assert.deepEqual(order, ["Space bar", "Sound on", "Captions", "Full screen", "Zoom", "X-ray", "Exploded", "Pause",
-                             "One flip", "Slow", "Step view", "Help"]);
+    assert.deepEqual(order, [
+      "Space bar",
+      "Sound on",
+      "Captions",
+      "Full screen",
+      "Zoom",
+      "X-ray",
+      "Exploded",
+      "Pause",
+      "One flip",
+      "Slow",
+      "Step view",
+      "Help",
+    ]);
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     if (shots) await page.screenshot({ path: path.join(shots, "keyboard-focus.png") });
@@ -148,7 +161,10 @@ test("the live region says the step view's call, its code and line, and the view
     const said = await page.evaluate(() => window.stackelPage.announced);
     t.diagnostic(`the live region, in order:\n${said.join("\n")}`);
     assert.match(said[0], /^Step view on\.$/);
-    assert.match(said[1], /^Call 1 of \d+: BackBuffer\.BltColorFill .*\. src\/render\/compositor\.cpp line \d+: .*BltColorFill/);
+    assert.match(
+      said[1],
+      /^Call 1 of \d+: BackBuffer\.BltColorFill .*\. src\/render\/compositor\.cpp line \d+: .*BltColorFill/,
+    );
     assert.match(said[2], /^Call 2 of \d+: BackBuffer\.Blt.*background\.bmp.*line \d+: /);
     assert.match(said[3], /^Call 1 of /);
     assert.equal(await page.textContent("#announce"), said.at(-1));
@@ -165,8 +181,11 @@ test("captions: each sound as it starts, a bounce with the side it is heard from
     assert.equal(await page.getAttribute("#captions-button", "aria-pressed"), "true");
     await page.click("#cover");
     await page.waitForFunction(() => document.querySelector("#captions li")?.textContent === "music");
-    await page.waitForFunction(() => [...document.querySelectorAll("#captions li")].some((li) => li.textContent.startsWith("bounce")),
-                               null, { timeout: 60000 });
+    await page.waitForFunction(
+      () => [...document.querySelectorAll("#captions li")].some((li) => li.textContent.startsWith("bounce")),
+      null,
+      { timeout: 60000 },
+    );
     const bounce = await page.evaluate(() => {
       const li = [...document.querySelectorAll("#captions li")].find((l) => l.textContent.startsWith("bounce"));
       return { text: li.textContent, side: li.className };
@@ -174,8 +193,10 @@ test("captions: each sound as it starts, a bounce with the side it is heard from
     assert.match(bounce.text, /^bounce, (left|centre|right)$/);
     assert.equal(bounce.side, bounce.text.split(", ")[1]);
     // A caption stands on the side it is heard from.
-    const [caption, picture] = await Promise.all([page.locator("#captions li", { hasText: "bounce" }).first().boundingBox(),
-                                                  page.locator("#screen").boundingBox()]);
+    const [caption, picture] = await Promise.all([
+      page.locator("#captions li", { hasText: "bounce" }).first().boundingBox(),
+      page.locator("#screen").boundingBox(),
+    ]);
     if (bounce.side === "left") assert.ok(caption.x < picture.x + picture.width / 3);
     if (bounce.side === "right") assert.ok(caption.x + caption.width > picture.x + (2 * picture.width) / 3);
     assert.deepEqual(errors, []);
@@ -222,18 +243,25 @@ test("a phone: the views' texts zoomed to 11 CSS px, the panel's texts too, a pi
     // The views draw their smallest texts at 7 points (9.33 of the picture's pixels,
     // overlay.cpp's FigureFont).
     const scale = await page.evaluate(() => document.getElementById("screen").getBoundingClientRect().width / 640);
-    assert.ok(scale * (7 * 96) / 72 >= 11, `the views' smallest text at ${((scale * 7 * 96) / 72).toFixed(1)} CSS px`);
+    assert.ok(
+      (scale * (7 * 96)) / 72 >= 11,
+      `the views' smallest text at ${((scale * 7 * 96) / 72).toFixed(1)} CSS px`,
+    );
     // Every text of the page that shows is at least 11 CSS px.
-    const small = await page.evaluate(() => [...document.querySelectorAll("body *")]
-      .filter((e) => e.checkVisibility?.() && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
-      .filter((e) => parseFloat(getComputedStyle(e).fontSize) < 11)
-      .map((e) => `${e.tagName}#${e.id}.${e.className}: ${getComputedStyle(e).fontSize}`));
+    const small = await page.evaluate(() =>
+      [...document.querySelectorAll("body *")]
+        .filter((e) => e.checkVisibility?.() && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
+        .filter((e) => parseFloat(getComputedStyle(e).fontSize) < 11)
+        .map((e) => `${e.tagName}#${e.id}.${e.className}: ${getComputedStyle(e).fontSize}`),
+    );
     assert.deepEqual(small, []);
     assert.ok(await page.isVisible("#step-controls button[data-key='.']"), "Next call on the phone");
     // Paused (the step view pauses), a pinch zooms into the picture.
     // (Chromium gives "pan-x pan-y pinch-zoom" as "manipulation".)
-    assert.match(await page.evaluate(() => getComputedStyle(document.getElementById("screen")).touchAction),
-                 /pinch-zoom|manipulation/);
+    assert.match(
+      await page.evaluate(() => getComputedStyle(document.getElementById("screen")).touchAction),
+      /pinch-zoom|manipulation/,
+    );
     if (shots) await page.screenshot({ path: path.join(shots, "phone-step-view-zoomed.png"), fullPage: true });
     await page.tap("#zoom");
     if (shots) await page.screenshot({ path: path.join(shots, "phone-step-view.png"), fullPage: true });
@@ -270,7 +298,13 @@ test("the guide's page: made from its Markdown, every picture there, nothing for
     await page.goto(server.url + "how-a-frame-is-made.html");
     assert.equal(await page.textContent("h1"), "How a frame is made");
     const pictures = await page.$$eval("img", (images) =>
-      images.map((image) => ({ src: image.getAttribute("src"), width: image.naturalWidth, alt: image.alt, shown: image.clientWidth })));
+      images.map((image) => ({
+        src: image.getAttribute("src"),
+        width: image.naturalWidth,
+        alt: image.alt,
+        shown: image.clientWidth,
+      })),
+    );
     assert.ok(pictures.length >= 10, "the guide's pictures");
     for (const picture of pictures) {
       assert.ok(picture.width > 0, `${picture.src} loads`);

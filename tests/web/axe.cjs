@@ -12,9 +12,15 @@ const kTags = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"
 async function axeViolations(page) {
   if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(kAxe);
   return page.evaluate(async (tags) => {
-    const result = await window.axe.run(document, { runOnly: { type: "tag", values: tags }, resultTypes: ["violations"] });
+    const result = await window.axe.run(document, {
+      runOnly: { type: "tag", values: tags },
+      resultTypes: ["violations"],
+    });
     return result.violations.flatMap((v) =>
-      v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} (${(n.failureSummary || "").split("\n").slice(1).join("; ")})`));
+      v.nodes.map(
+        (n) => `${v.id}: ${n.target.join(" ")} (${(n.failureSummary || "").split("\n").slice(1).join("; ")})`,
+      ),
+    );
   }, kTags);
 }
 

@@ -72,8 +72,12 @@ async function run() {
   // The picture takes the focus once it runs (from the cover), and its keys go to the demo.
   const screen = document.getElementById("screen");
   screen.tabIndex = 0;
-  if (!document.activeElement || document.activeElement === document.body || cover.contains(document.activeElement) ||
-      calmStart.contains(document.activeElement)) {
+  if (
+    !document.activeElement ||
+    document.activeElement === document.body ||
+    cover.contains(document.activeElement) ||
+    calmStart.contains(document.activeElement)
+  ) {
     screen.focus({ preventScroll: true });
   }
   page.readFile = (path) => module.FS.readFile(path);

@@ -9,12 +9,17 @@ import { layout } from "./screen.js";
 import { fetchSources } from "./sources.js";
 import { input, page } from "./state.js";
 
-document.head.append(
-  Object.assign(document.createElement("link"), {
-    rel: "stylesheet",
-    href: new URL("source-panel.css", import.meta.url),
-  }),
-);
+// The panel shows once its style has come: laid out without it, the code pane would not
+// scroll to the current line.
+const style = Object.assign(document.createElement("link"), {
+  rel: "stylesheet",
+  href: new URL("source-panel.css", import.meta.url),
+});
+let styled = false;
+const styleCame = new Promise((resolve) => {
+  style.onload = style.onerror = () => resolve((styled = true));
+});
+document.head.append(style);
 
 // The panel's elements, made here so that a page that never shows it carries none of it.
 const panel = document.createElement("aside");
@@ -232,7 +237,13 @@ function open(isOpen) {
 // times a second. Stepping, it is drawn at every step.
 const kFollowMs = 250;
 let drawnMs = -Infinity;
+let latest = null; // the JSON told while the style was still coming
 export function show(json) {
+  if (!styled) {
+    if (latest === null) styleCame.then(() => show(latest));
+    latest = json;
+    return;
+  }
   const was = state;
   const now = performance.now();
   if (was && was.shown === null && json.startsWith('{"shown": null') && now - drawnMs < kFollowMs) return;

@@ -19,9 +19,11 @@ export function flipShown(flip, now) {
     rateMark = { flip, ms: now };
   }
   const { titleFlips } = page.facts;
-  showStatus(statusNow(
-    flip < titleFlips
-      ? `Title screen, ${Math.ceil((titleFlips - flip) / flipsPerSecond)} s left; ${endsIt}.`
-      : `${touchScreen ? "Tap" : "Click"} her blue bikini bottoms; ${endsIt}.`,
-  ));
+  showStatus(
+    statusNow(
+      flip < titleFlips
+        ? `Title screen, ${Math.ceil((titleFlips - flip) / flipsPerSecond)} s left; ${endsIt}.`
+        : `${touchScreen ? "Tap" : "Click"} her blue bikini bottoms; ${endsIt}.`,
+    ),
+  );
 }

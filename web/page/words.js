@@ -55,8 +55,14 @@ function changes(before, now) {
 export function views(state) {
   const before = told;
   told = state;
-  const pressed = { x: state.view === "xray", e: state.view === "exploded", p: state.paused, s: state.slow,
-                    c: state.stepping, h: state.help };
+  const pressed = {
+    x: state.view === "xray",
+    e: state.view === "exploded",
+    p: state.paused,
+    s: state.slow,
+    c: state.stepping,
+    h: state.help,
+  };
   for (const [key, on] of Object.entries(pressed)) viewButton(key)?.setAttribute("aria-pressed", String(on));
   stepControls.hidden = !state.stepping;
   helpPanel.hidden = !state.help;
@@ -79,7 +85,8 @@ export function statusNow(usual) {
       ? "Step view: Previous call and Next call walk the frame's calls; Step view leaves."
       : "Step view: . , the arrows, Home and End walk the calls; C leaves.";
   }
-  if (told.paused) return `Paused: ${touchScreen ? "Pause" : "P"} goes on, ${touchScreen ? "One flip" : "N"} shows one flip; ${end}.`;
+  if (told.paused)
+    return `Paused: ${touchScreen ? "Pause" : "P"} goes on, ${touchScreen ? "One flip" : "N"} shows one flip; ${end}.`;
   return usual;
 }
 
@@ -103,8 +110,10 @@ export function callsShown(json) {
       .catch(() => ({}))
       .then((sources) => {
         const code = (sources[call.file] || "").split("\n")[call.line - 1]?.trim();
-        return `Call ${shown + 1} of ${frame.calls.length}: ${call.written}. ${call.file} line ${call.line}` +
-          (code ? `: ${code}` : "");
+        return (
+          `Call ${shown + 1} of ${frame.calls.length}: ${call.written}. ${call.file} line ${call.line}` +
+          (code ? `: ${code}` : "")
+        );
       }),
   );
 }
