@@ -60,7 +60,7 @@ test("a scene pack held back makes the program wait, and the page's headless tra
 
 // The budget holds the page, the program and the title screen's pictures: 450 kB since the step
 // view's edits and pixel history (about 21 kB of stackel.wasm with brotli) were built in.
-test("the title screen shows before the scene's pictures are asked for, within 450 kB", async (t) => {
+test("before the first title picture the page asks only for what the title needs", async (t) => {
   const context = await browser.newContext();
   const page = await context.newPage();
   const requests = [];
@@ -80,7 +80,15 @@ test("the title screen shows before the scene's pictures are asked for, within 4
     }
     const names = before.map((r) => new URL(r.request.url()).pathname.slice(1) || "index.html");
     t.diagnostic(`before the first title picture: ${bytes} bytes: ${names.join(", ")}`);
-    assert.ok(!names.includes("scene.gz"), "scene.gz is asked for after the first title picture");
+    // The page, its modules and style, the WebAssembly, assets.gz (the title's picture, the
+    // sounds, the fonts) and the icon; the scene's pictures and the source panel's parts come
+    // later (their bytes over three networks are docs/performance.md's page-load table).
+    const title = /^(index\.html|page\/[a-z-]+\.(js|css|svg)|shared\/[a-z-]+\.js|stackel\.(js|wasm)|assets\.gz)$/;
+    assert.deepEqual(
+      names.filter((name) => !title.test(name)),
+      [],
+    );
+    assert.ok(!names.includes("page/source-panel.js") && !names.includes("sources.gz"), "no source panel yet");
     assert.ok(bytes <= 450 * 1000, `${bytes} bytes before the first title picture`);
     // It is asked for at once after it, and the scene comes while the title shows.
     await page.waitForFunction(() => window.stackelPage.flips > 30);
@@ -88,4 +96,23 @@ test("the title screen shows before the scene's pictures are asked for, within 4
   } finally {
     await context.close();
   }
+});
+
+// The modules of the first load are asked for at once (modulepreload), not one level of
+// imports after another: the list in index.html is main.js's static imports, every level.
+test("index.html preloads every module main.js imports, and no other", () => {
+  const web = path.join(__dirname, "../../web");
+  const html = fs.readFileSync(path.join(web, "page/index.html"), "utf8");
+  const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]).sort();
+  // The site's layout: index.html and stackel.js at the top, page/ and shared/ beside them.
+  const onDisk = (name) => (name === "stackel.js" ? null : path.join(web, name));
+  const imported = new Set(["page/main.js"]);
+  for (const name of imported) {
+    const file = onDisk(name);
+    if (!file) continue;
+    for (const [, from] of fs.readFileSync(file, "utf8").matchAll(/^(?:import|export)\b[^;]*?from "([^"]+)";/gms)) {
+      imported.add(path.posix.normalize(path.posix.join(path.posix.dirname(name), from)));
+    }
+  }
+  assert.deepEqual(preloaded, [...imported].sort());
 });
