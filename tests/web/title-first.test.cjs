@@ -58,8 +58,10 @@ test("a scene pack held back makes the program wait, and the page's headless tra
   }
 });
 
-// The budget holds the page, the program and the title screen's pictures: 450 kB since the step
-// view's edits and pixel history (about 21 kB of stackel.wasm with brotli) were built in.
+// The budget holds the page, the program and the title screen's pictures, sounds and fonts:
+// 480 kB since the step view's edits, the pixel history and the flips' history and timeline
+// were built in (stackel.wasm 189 kB with brotli before them, 238 kB after; assets.gz 198 kB).
+// The page-load table (docs/performance.md) keeps the figures over three networks.
 test("before the first title picture the page asks only for what the title needs", async (t) => {
   const context = await browser.newContext();
   const page = await context.newPage();
@@ -89,7 +91,7 @@ test("before the first title picture the page asks only for what the title needs
       [],
     );
     assert.ok(!names.includes("page/source-panel.js") && !names.includes("sources.gz"), "no source panel yet");
-    assert.ok(bytes <= 450 * 1000, `${bytes} bytes before the first title picture`);
+    assert.ok(bytes <= 480 * 1000, `${bytes} bytes before the first title picture`);
     // It is asked for at once after it, and the scene comes while the title shows.
     await page.waitForFunction(() => window.stackelPage.flips > 30);
     assert.ok(asked.at, "scene.gz is asked for while the title shows");
