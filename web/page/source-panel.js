@@ -37,6 +37,7 @@ const hide = Object.assign(document.createElement("button"), {
 header.append(title, hide);
 const siteLine = Object.assign(document.createElement("p"), { id: "source-site" });
 const code = Object.assign(document.createElement("pre"), { id: "source-code" });
+code.setAttribute("role", "region"); // a labelled pane the keyboard can scroll
 code.setAttribute("aria-label", "the source file of the current call");
 code.tabIndex = 0; // a keyboard scrolls it too
 const list = Object.assign(document.createElement("ol"), { id: "source-calls" });
