@@ -10,50 +10,53 @@
 #include "command_line.h"
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
-#include "platform/views/step_view.h"
+#include "platform/formats/json_writer.h"
+#include "platform/views/keys.h"
 
 namespace stackel {
 namespace {
 
-// The pieces of the object: names, numbers and the JSON between them.
-class Json {
- public:
-  Json& operator<<(std::string_view text) {
-    text_.append(text);
-    return *this;
-  }
-  Json& operator<<(long long number) {
-    text_.append(std::to_string(number));
-    return *this;
-  }
-  Json& Quoted(std::string_view text) { return *this << "\"" << text << "\""; }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
+// The browser names the keys as the table does, but for the arrows.
+std::string_view BrowserKeyName(const views::KeyRow& row) {
+  if (row.key == views::Key::Right) return "ArrowRight";
+  if (row.key == views::Key::Left) return "ArrowLeft";
+  return row.name;
+}
 
 std::string FactsJson() {
-  Json json;
-  json << "{\"titleFlips\":" << kSplashFrames;
-  // The middle of the bikini bottoms' region, inside them in every pose.
-  json << ",\"clickTarget\":{\"x\":"
-       << kBabePlace.left + (kBikiniBottomsRegion.left + kBikiniBottomsRegion.right) / 2
-       << ",\"y\":" << kBabePlace.top + (kBikiniBottomsRegion.top + kBikiniBottomsRegion.bottom) / 2 << "}";
-  json << ",\"keys\":{\"End\":" << views::kKeyEnd << ",\"Home\":" << views::kKeyHome
-       << ",\"ArrowLeft\":" << views::kKeyLeft << ",\"ArrowRight\":" << views::kKeyRight
-       << "},\"firstCallKey\":" << views::kKeyFirstCall << ",\"stepViewKey\":" << views::kStepViewKey
-       << ",\"options\":[";
+  using Layout = JsonObject::Layout;
+  std::string json;
+  JsonObject facts(json, Layout::Compact);
+  facts.Int("titleFlips", kSplashFrames);
+  {
+    // The middle of the bikini bottoms' region, inside them in every pose.
+    JsonObject click(facts.Key("clickTarget"), Layout::Compact);
+    click.Int("x", kBabePlace.left + (kBikiniBottomsRegion.left + kBikiniBottomsRegion.right) / 2);
+    click.Int("y", kBabePlace.top + (kBikiniBottomsRegion.top + kBikiniBottomsRegion.bottom) / 2);
+  }
+  {
+    // The keys the page cannot send as the character it reads off them: those that type none
+    // and those whose character is not printable, by the browser's name of each.
+    JsonObject keys(facts.Key("keys"), Layout::Compact);
+    for (const views::KeyRow& row : views::Keys()) {
+      const int code = views::PageCodeOf(row.key);
+      if (code != 0 && code < ' ') keys.Int(BrowserKeyName(row), code);
+    }
+  }
+  facts.Int("stepViewKey", views::kStepViewKey);
+  std::string& options = facts.Key("options");
+  options += '[';
   std::string_view comma;
   for (const OptionForm& option : OptionForms()) {
-    json << comma << "{\"name\":";
-    json.Quoted(option.name) << ",\"alias\":";
-    json.Quoted(option.alias) << ",\"argument\":";
-    json.Quoted(option.argument) << ",\"hostFile\":" << (option.hostFile ? "true" : "false") << "}";
+    options += comma;
+    JsonObject form(options, Layout::Compact);
+    form.Str("name", option.name).Str("alias", option.alias).Str("argument", option.argument);
+    form.Bool("hostFile", option.hostFile);
     comma = ",";
   }
-  json << "]}";
-  return json.Text();
+  options += ']';
+  facts.End();
+  return json;
 }
 
 }  // namespace

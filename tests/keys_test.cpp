@@ -29,8 +29,17 @@ TEST(KeyTable, HasOneRowForEachKeyAndOneKeyForEachCharacter) {
   std::set<Key> keys;
   std::set<std::string_view> names;
   std::set<int> characters;
+  std::set<int> pageCodes;
   for (const views::KeyRow& row : views::Keys()) {
     EXPECT_TRUE(keys.insert(row.key).second) << row.name << " has two rows";
+    // The page gives each key it sends by a code of its own, which the web backend maps back.
+    const int pageCode = views::PageCodeOf(row.key);
+    if (pageCode != 0) {
+      EXPECT_TRUE(pageCodes.insert(pageCode).second) << row.name << "'s page code is another's";
+    }
+    if (row.character != views::kNoCharacter) {
+      EXPECT_EQ(pageCode, row.character) << row.name;
+    }
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
     EXPECT_EQ(&views::RowOf(row.key), &row);
     // The page's table is written as JSON without escaping.

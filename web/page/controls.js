@@ -6,7 +6,6 @@ import { canvas, fullScreen } from "./screen.js";
 import { setMuted, sound } from "./sound.js";
 import { input, page } from "./state.js";
 
-const kCharacterKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
 const plainKey = (event) => !event.altKey && !event.ctrlKey && !event.metaKey;
 
 // A control with the focus takes its own keys: the space bar and Enter press it (not the
@@ -25,7 +24,7 @@ window.addEventListener("keydown", (event) => {
     event.preventDefault();
     return;
   }
-  let code = kCharacterKeys[event.key] || page.facts.keys[event.key] || 0;
+  let code = page.facts.keys[event.key] || 0;
   const printable = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
   if (!code && printable >= 32 && printable <= 126 && plainKey(event)) code = printable;
   if (!code) return;

@@ -2,8 +2,8 @@
 // with its style, source-panel.css): while the step view (C) or the x-ray (X) is on, the
 // frame's calls beside the picture, and the file of the current call (or of the frame's
 // blits) scrolled to its line and highlighted. A click on a call, or on a line that made
-// one, steps there: the page asks the step view for call k with the code the program names
-// (firstCallKey - k), which only the presentation takes. The sources come from sources.gz,
+// one, steps there: the page asks the step view for call k with an input of its own, which
+// only the presentation takes. The sources come from sources.gz,
 // loaded the first time they are needed.
 import { layout } from "./screen.js";
 import { fetchSources } from "./sources.js";
@@ -82,9 +82,8 @@ function loadSources() {
 
 function stepTo(index) {
   if (page.state !== "running") return;
-  const { stepViewKey, firstCallKey } = page.facts;
-  if (state.shown === null) input.push({ kind: "key", code: stepViewKey });
-  input.push({ kind: "key", code: firstCallKey - index });
+  if (state.shown === null) input.push({ kind: "key", code: page.facts.stepViewKey });
+  input.push({ kind: "call", index });
 }
 
 function showFile(file) {

@@ -40,7 +40,9 @@ export function showStatus(text) {
   if (statusLine.textContent !== text) statusLine.textContent = text;
 }
 
-// Keys as the desktop's codes, clicks in 640 x 480 picture pixels: { kind, code } or { kind, x, y }.
+// Keys as the program's codes (page.facts.keys for those it cannot read off the key), clicks
+// in 640 x 480 picture pixels, and the step view's calls asked for by number from 0:
+// { kind: "key", code }, { kind: "click", x, y } or { kind: "call", index }.
 export const input = [];
 
 export const touchScreen = window.matchMedia("(pointer: coarse)").matches;

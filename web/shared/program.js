@@ -47,7 +47,7 @@ export function writeSources(FS, sources) {
   }
 }
 
-// { titleFlips, clickTarget: { x, y }, keys: { KEY: code }, firstCallKey, stepViewKey,
+// { titleFlips, clickTarget: { x, y }, keys: { KEY: code }, stepViewKey,
 //   options: [{ name, alias, argument, hostFile }] }
 export const programFacts = (module) => JSON.parse(module.ccall("stackel_web_facts", "string", [], []));
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "platform/formats/json_writer.h"
+
 namespace stackel {
 
 StateMember::Kind StateMember::kind() const {
@@ -81,10 +83,10 @@ std::string StateJson(const StateDescription& members, const std::vector<double>
   bool first = true;
   for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
     if (members[i].Derives()) continue;
-    json += first ? "\n  \"" : ",\n  \"";
+    json += first ? "\n  " : ",\n  ";
     first = false;
-    json += members[i].name;
-    json += "\": ";
+    AppendJsonString(json, members[i].name);
+    json += ": ";
     json += StateJsonValue(members[i], values[i]);
   }
   return json + "\n}\n";

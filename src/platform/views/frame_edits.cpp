@@ -2,12 +2,12 @@
 #include "platform/views/frame_edits.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <numeric>
+#include <string>
 #include <utility>
 
+#include "platform/formats/json_writer.h"
 #include "platform/views/frame_replay.h"
 
 namespace stackel {
@@ -174,18 +174,20 @@ std::size_t FinalWriter(const std::vector<PixelStep>& steps) {
 }
 
 std::string PixelHistoryJson(const std::vector<PixelStep>& steps) {
+  auto rgb = [](Pixel p) {
+    std::string text = "[";
+    text.append(std::to_string((p >> 16) & 0xFF)).append(", ");
+    text.append(std::to_string((p >> 8) & 0xFF)).append(", ");
+    return text.append(std::to_string(p & 0xFF)).append("]");
+  };
   std::string json = "[\n";
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const PixelStep& step = steps[i];
-    char line[160];
-    auto rgb = [](Pixel p) { return std::array<unsigned, 3>{(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}; };
-    const auto b = rgb(step.before), a = rgb(step.after);
-    std::snprintf(
-        line, sizeof line,
-        "  {\"call\": %zu, \"before\": [%u, %u, %u], \"after\": [%u, %u, %u], \"outcome\": \"%s\"}%s\n",
-        step.call + 1, b[0], b[1], b[2], a[0], a[1], a[2], OutcomeName(step.outcome),
-        i + 1 < steps.size() ? "," : "");
-    json += line;
+    json += "  ";
+    JsonObject entry(json, JsonObject::Layout::Spaced);
+    entry.Int("call", static_cast<std::int64_t>(step.call + 1)).Raw("before", rgb(step.before));
+    entry.Raw("after", rgb(step.after)).Str("outcome", OutcomeName(step.outcome)).End();
+    json += i + 1 < steps.size() ? ",\n" : "\n";
   }
   return json + "]\n";
 }

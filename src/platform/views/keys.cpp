@@ -82,6 +82,24 @@ bool IsBackendAction(KeyAction action) { return action >= A::FullScreen && actio
 
 std::string_view ActionName(KeyAction action) { return kActionNames[static_cast<std::size_t>(action)]; }
 
+int PageCodeOf(Key key) {
+  switch (key) {
+    case Key::End:
+      return -35;
+    case Key::Home:
+      return -36;
+    case Key::Left:
+      return -37;
+    case Key::Right:
+      return -39;
+    case Key::Typed:
+    case Key::AltEnter:
+      return 0;
+    default:
+      return RowOf(key).character;
+  }
+}
+
 Input Input::Typed(int character, bool repeat) {
   return Input{Kind::Key, KeyTyping(character), character, repeat, 0, 0, 0};
 }

@@ -102,13 +102,10 @@ bool IsBackendAction(KeyAction action);
 // The action in one word or a few joined by '-': "xray", "next-call", "full-screen", "none".
 std::string_view ActionName(KeyAction action);
 
-// The page's codes (web_backend.cpp, web_facts.cpp): a key's character, or for the keys
-// without one these; call k of the source panel's list is kKeyFirstCall - k.
-constexpr int kKeyEnd = -35;
-constexpr int kKeyHome = -36;
-constexpr int kKeyLeft = -37;
-constexpr int kKeyRight = -39;
-constexpr int kKeyFirstCall = -1000;
+// The page's code of a key (web_backend.cpp, web_facts.cpp): its character, or for the keys
+// without one a negative code of their own; 0 for a key the page does not give (Alt+Enter,
+// which the page carries out itself, and the typed characters, which it sends as they are).
+int PageCodeOf(Key key);
 constexpr int kStepViewKey = 'c';
 
 // One key press, a click or a wish for one of the frame's calls, as a backend hands it to the

@@ -5,8 +5,8 @@
 // (presentation.h) does the rest, as on the desktop: the views over the frame, their pause,
 // step and slow motion, the program's tick counter on the page's clock.
 //   Keys (views/keys.h): every one of the table's, which the page gives as codes (a key's
-//   character, keys.h's page codes for those without one and for a call of its list), mapped
-//   in KeyOfPage.
+//   character, or views::PageCodeOf's for those without one), mapped in KeyOfPage; a call of
+//   the source panel's list comes as an input of its own.
 //   Features: none here; full screen (Alt+Enter, left by Escape) and the sound off and on (M)
 //   are the page's own, done in its key handler, where the browser allows full screen.
 #include "platform/backends/web/web_backend.h"
@@ -52,10 +52,10 @@ EM_JS(double, PageClockSeed, (), {
 EM_JS(int, PageNextInput, (int* code, int* x, int* y), {
   const event = Module.page.nextInput();
   if (!event) return 0;
-  HEAP32[code >> 2] = event.code || 0;
+  HEAP32[code >> 2] = (event.kind === "call" ? event.index : event.code) || 0;
   HEAP32[x >> 2] = event.x || 0;
   HEAP32[y >> 2] = event.y || 0;
-  return event.kind === "click" ? 2 : 1;
+  return event.kind === "click" ? 2 : event.kind === "call" ? 3 : 1;
 });
 EM_JS(void, PageShowCalls, (const char* json), {
   if (Module.page.showCalls) Module.page.showCalls(UTF8ToString(json));
@@ -200,22 +200,21 @@ class WebBackend : public views::Presentation {
   void TakeInput(std::vector<views::Input>& arrived, int /*flipsShown*/) override {
     int code = 0, x = 0, y = 0;
     for (int kind; (kind = PageNextInput(&code, &x, &y)) != 0;) {
-      arrived.push_back(kind == 1 ? KeyOfPage(code) : views::Input::Click(x, y));
+      if (kind == 1) arrived.push_back(KeyOfPage(code));
+      if (kind == 2) arrived.push_back(views::Input::Click(x, y));
+      if (kind == 3 && code >= 0) arrived.push_back(views::Input::GoToCall(static_cast<std::size_t>(code)));
     }
   }
 
-  // The page's one mapping: a key's code as the page gives it (keys.h's page codes) into the
+  // The page's one mapping: a key's code as the page gives it (views::PageCodeOf) into the
   // presentation's keys.
   static views::Input KeyOfPage(int code) {
-    using views::Input;
-    using views::Key;
-    if (code <= views::kKeyFirstCall)
-      return Input::GoToCall(static_cast<std::size_t>(views::kKeyFirstCall - code));
-    if (code == views::kKeyRight) return Input::Named(Key::Right);
-    if (code == views::kKeyLeft) return Input::Named(Key::Left);
-    if (code == views::kKeyHome) return Input::Named(Key::Home);
-    if (code == views::kKeyEnd) return Input::Named(Key::End);
-    return Input::Typed(code);
+    if (code < 0) {
+      for (const views::KeyRow& row : views::Keys()) {
+        if (views::PageCodeOf(row.key) == code) return views::Input::Named(row.key);
+      }
+    }
+    return views::Input::Typed(code);
   }
 
   CanvasPicture canvas_;
