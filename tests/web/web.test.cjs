@@ -652,6 +652,8 @@ test("the controls: the status line, Sound and M, Slow and Help, Escape leaves f
 
     for (const name of ["Slow", "Help", "Help", "Slow"]) await page.click(`#views button:text-is("${name}")`);
     await page.waitForTimeout(200);
+    // The space bar on a focused control presses that control: the picture takes it for the program.
+    await page.focus("#screen");
     await page.keyboard.press("Space");
     await waitForState(page, "ended", 60000);
     const trace = new TextDecoder()
