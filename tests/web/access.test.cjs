@@ -6,35 +6,19 @@
 "use strict";
 const assert = require("node:assert/strict");
 const path = require("path");
-const { test, before, after } = require("node:test");
-const { serveSite, launch } = require("./site.cjs");
+const { test } = require("node:test");
+const { openSite, openPage: openSitePage } = require("./site.cjs");
 const { axeViolations } = require("./axe.cjs");
 
 const shots = process.env.STACKEL_WEB_SHOTS; // a folder for the screenshots, when given
-let server;
-let browser;
-before(async () => {
-  server = await serveSite();
-  // Refreshes as fast as the page can draw, so that the scene comes within seconds.
-  browser = await launch(["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+// Refreshes as fast as the page can draw, so that the scene comes within seconds.
+const web = openSite();
 
-async function openPage(options = {}, query = "") {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(String(error)));
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") errors.push(message.text());
+const openPage = (options = {}, query = "") =>
+  openSitePage(web.browser, web.server.url + query, {
+    context: { viewport: { width: 1280, height: 800 }, ...options },
+    ready: true,
   });
-  await page.goto(server.url + query);
-  await page.waitForFunction(() => window.stackelPage.state === "ready");
-  return { page, errors, close: () => context.close() };
-}
 const told = (page) => page.evaluate(() => window.stackelPage.told());
 const waitTold = (page, check) => page.waitForFunction(check, null, { timeout: 60000 });
 const flips = (page, n) => page.waitForFunction((f) => window.stackelPage.flips > f, n, { timeout: 30000 });
@@ -288,14 +272,16 @@ test("with less motion asked for, the cover offers to start paused or in slow mo
 });
 
 test("the guide's page: made from its Markdown, every picture there, nothing for axe-core", async () => {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
-  const page = await context.newPage();
   const failed = [];
-  page.on("response", (response) => {
-    if (!response.ok()) failed.push(response.url());
+  const { page, close } = await openSitePage(web.browser, web.server.url + "how-a-frame-is-made.html", {
+    context: { viewport: { width: 390, height: 844 } },
+    console: [],
+    prepare: (opened) =>
+      opened.on("response", (response) => {
+        if (!response.ok()) failed.push(response.url());
+      }),
   });
   try {
-    await page.goto(server.url + "how-a-frame-is-made.html");
     assert.equal(await page.textContent("h1"), "How a frame is made");
     const pictures = await page.$$eval("img", (images) =>
       images.map((image) => ({
@@ -315,6 +301,6 @@ test("the guide's page: made from its Markdown, every picture there, nothing for
     assert.deepEqual(await axeViolations(page), []);
     assert.equal(await page.getAttribute("nav a", "href"), "./");
   } finally {
-    await context.close();
+    await close();
   }
 });

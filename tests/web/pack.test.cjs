@@ -9,23 +9,14 @@ const crypto = require("crypto");
 const fs = require("fs");
 const http = require("http");
 const net = require("net");
-const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
 const { spawn, spawnSync } = require("child_process");
-const { test, before, after } = require("node:test");
-const { root, site, serveSite, launch } = require("./site.cjs");
+const { test } = require("node:test");
+const { root, site, serveSite, openSite } = require("./site.cjs");
 
-let browser;
-let scratch;
-before(async () => {
-  browser = await launch();
-  scratch = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-pack-"));
-});
-after(async () => {
-  await browser?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
+// Each test starts the server it needs, over the built site or a changed copy of it.
+const web = openSite({ serve: false, browser: "display", scratch: "stackel-pack-" });
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 
@@ -44,7 +35,7 @@ function generatedFiles() {
 
 test("the page unpacks every picture, sound and font of its two packs to the generator's bytes", async () => {
   const server = await serveSite();
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     // Past the title screen, so that the scene's pictures (scene.gz) are unpacked too.
     await page.goto(server.url + "?args=" + encodeURIComponent("--headless --frames 1210"));
@@ -213,7 +204,7 @@ const kDamagedPacks = [
 
 // A copy of the site with the damaged pack in it.
 function damagedSite(damage) {
-  const dir = path.join(scratch, damage.name.replace(/\W+/g, "-"));
+  const dir = path.join(web.scratch, damage.name.replace(/\W+/g, "-"));
   fs.cpSync(site, dir, { recursive: true });
   const pack = damage.pack(fs.readFileSync(path.join(site, "assets.gz")));
   if (pack === null) fs.rmSync(path.join(dir, "assets.gz"));
@@ -224,7 +215,7 @@ function damagedSite(damage) {
 test("a damaged pack: one line and status 1 under node, in bounded memory; a message in the page", async (t) => {
   // The peak memory of a run with the site's own pack, the bound for the damaged ones.
   const peak = (dir) => {
-    const peakFile = path.join(scratch, "peak");
+    const peakFile = path.join(web.scratch, "peak");
     const run = spawnSync(
       "node",
       [
@@ -243,7 +234,7 @@ test("a damaged pack: one line and status 1 under node, in bounded memory; a mes
   };
   const whole = peak(site);
   assert.equal(whole.status, 0, whole.stderr);
-  const page = await browser.newPage();
+  const page = await web.browser.newPage();
   try {
     for (const damage of kDamagedPacks) {
       const dir = damagedSite(damage);
@@ -363,7 +354,7 @@ test("the site's server: files precompressed as the browser accepts, no folder l
 // cannot be read is answered with one line (a folder where a precompressed file should be),
 // and the server goes on.
 test("the site's server keeps no descriptor it does not need, under a low limit", async () => {
-  const dir = path.join(scratch, "served");
+  const dir = path.join(web.scratch, "served");
   fs.cpSync(site, dir, { recursive: true });
   fs.rmSync(path.join(dir, "page/state.js.br"));
   fs.mkdirSync(path.join(dir, "page/state.js.br"));
@@ -418,7 +409,7 @@ test("the site's server keeps no descriptor it does not need, under a low limit"
 // A visitor's load from the site's server: every file the page asks for, as sent.
 test("the page transfers at most 800 kB, the WebAssembly and the page's files compressed", async (t) => {
   const server = await serveSite();
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   const page = await context.newPage();
   const sent = {};
   page.on("response", async (response) => {
@@ -451,7 +442,7 @@ test("the page transfers at most 800 kB, the WebAssembly and the page's files co
 // the pack is unpacked, with the cover saying so meanwhile instead of a blank canvas.
 test("a click on the cover while the pack still loads starts the demo once it is unpacked", async () => {
   const server = await serveSite();
-  const context = await browser.newContext();
+  const context = await web.browser.newContext();
   const page = await context.newPage();
   let release;
   const held = new Promise((resolve) => (release = resolve));

@@ -6,39 +6,23 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { test, before, after } = require("node:test");
-const { root, serveSite, launch, runNative, runNode } = require("./site.cjs");
+const { test } = require("node:test");
+const { root, openSite, openPage, runNative, runNode } = require("./site.cjs");
 
-let server;
-let browser;
-let scratch;
-
-before(async () => {
-  server = await serveSite();
-  browser = await launch(["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
-  scratch = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-source-"));
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
+const web = openSite({ scratch: "stackel-source-" });
 
 const sourceLine = (file, line) => fs.readFileSync(path.join(root, file), "utf8").split("\n")[line - 1];
 
 async function openRunning(viewport) {
-  const context = await browser.newContext({ viewport });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
-  page.on("pageerror", (error) => errors.push(String(error)));
-  await page.goto(server.url);
-  await page.waitForFunction(() => window.stackelPage.state === "ready", null, { timeout: 20000 });
-  await page.click("#cover");
-  await page.waitForFunction(() => window.stackelPage.shownFlip > 1300, null, { timeout: 30000 });
-  return { page, errors, close: () => context.close() };
+  const opened = await openPage(web.browser, web.server.url, {
+    context: { viewport },
+    console: ["error"],
+    ready: true,
+  });
+  await opened.page.click("#cover");
+  await opened.page.waitForFunction(() => window.stackelPage.shownFlip > 1300, null, { timeout: 30000 });
+  return opened;
 }
 
 // Waits until the panel shows call `shown` (from 0) and gives what it shows of it.
@@ -156,14 +140,14 @@ test("on a phone the panel stands below the picture and the Step view control op
 });
 
 test("--capture in the page's headless mode writes the same listing as the native one", async () => {
-  const native = path.join(scratch, "native-page");
+  const native = path.join(web.scratch, "native-page");
   runNative(["--headless", "--seed", "1", "--frames", "1254", "--capture", `1254:${native}`]);
-  const context = await browser.newContext();
-  const page = await context.newPage();
+  const { page, close } = await openPage(
+    web.browser,
+    web.server.url + "?args=" + encodeURIComponent("--headless --seed 1 --frames 1254 --capture 1254:/out/frame"),
+    { console: [] },
+  );
   try {
-    await page.goto(
-      server.url + "?args=" + encodeURIComponent("--headless --seed 1 --frames 1254 --capture 1254:/out/frame"),
-    );
     await page.waitForFunction(() => window.stackelPage.state === "ended", null, { timeout: 60000 });
     const files = await page.evaluate(() => Object.keys(window.stackelPage.files).sort());
     const listing = await page.evaluate(() =>
@@ -172,14 +156,14 @@ test("--capture in the page's headless mode writes the same listing as the nativ
     assert.equal(listing, fs.readFileSync(path.join(native, "calls.json"), "utf8"));
     assert.equal(files.filter((name) => name.endsWith(".png")).length, JSON.parse(listing).calls.length);
   } finally {
-    await context.close();
+    await close();
   }
 });
 
 test("--capture under node lists the native frame's calls and writes a picture for each", () => {
   const script = ["--headless", "--seed", "1", "--frames", "1254"];
-  const native = path.join(scratch, "native");
-  const node = path.join(scratch, "node");
+  const native = path.join(web.scratch, "native");
+  const node = path.join(web.scratch, "node");
   runNative([...script, "--capture", `1254:${native}`]);
   runNode([...script, "--capture", `1254:${node}`]);
   const listing = (dir) => fs.readFileSync(path.join(dir, "calls.json"), "utf8");

@@ -5,24 +5,11 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { test, before, after } = require("node:test");
-const { serveSite, launch, runNative } = require("./site.cjs");
+const { test } = require("node:test");
+const { openSite, openPage, runNative } = require("./site.cjs");
 
-let server;
-let browser;
-let scratch;
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-  scratch = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-title-"));
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
+const web = openSite({ browser: "display", scratch: "stackel-title-" });
 
 // Holds scene.gz back for `holdMs` after it is asked for; resolves `asked` with the time.
 async function holdScene(page, holdMs) {
@@ -37,16 +24,15 @@ async function holdScene(page, holdMs) {
 
 test("a scene pack held back makes the program wait, and the page's headless trace is the native one", async () => {
   const script = ["--seed", "11", "--frames", "1500", "--click", "1300:235,334", "--key", "1400:120"];
-  const nativeTrace = path.join(scratch, "native.jsonl");
+  const nativeTrace = path.join(web.scratch, "native.jsonl");
   runNative(["--headless", ...script, "--trace", nativeTrace]);
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(String(error)));
+  const query = "?args=" + encodeURIComponent(["--headless", ...script, "--trace", "/out/trace.jsonl"].join(" "));
+  let asked;
+  const { page, errors, close } = await openPage(web.browser, web.server.url + query, {
+    console: [],
+    prepare: async (opened) => (asked = await holdScene(opened, 1500)),
+  });
   try {
-    const asked = await holdScene(page, 1500);
-    const query = "?args=" + encodeURIComponent(["--headless", ...script, "--trace", "/out/trace.jsonl"].join(" "));
-    await page.goto(server.url + query);
     await page.waitForFunction(() => window.stackelPage.state === "ended", null, { timeout: 60000 });
     assert.ok(asked.at, "the page asked for the scene's pictures");
     const trace = await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]));
@@ -54,7 +40,7 @@ test("a scene pack held back makes the program wait, and the page's headless tra
     assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
+    await close();
   }
 });
 
@@ -63,13 +49,17 @@ test("a scene pack held back makes the program wait, and the page's headless tra
 // were built in (stackel.wasm 189 kB with brotli before them, 238 kB after; assets.gz 198 kB).
 // The page-load table (docs/performance.md) keeps the figures over three networks.
 test("before the first title picture the page asks only for what the title needs", async (t) => {
-  const context = await browser.newContext();
-  const page = await context.newPage();
   const requests = [];
-  page.on("request", (request) => requests.push({ request, at: Date.now() }));
+  let asked;
+  const { page, close } = await openPage(web.browser, web.server.url, {
+    console: [],
+    prepare: async (opened) => {
+      opened.on("request", (request) => requests.push({ request, at: Date.now() }));
+      asked = await holdScene(opened, 3000);
+    },
+    goto: { waitUntil: "commit" },
+  });
   try {
-    const asked = await holdScene(page, 3000);
-    await page.goto(server.url, { waitUntil: "commit" });
     await page.waitForFunction(() => !document.getElementById("cover").disabled);
     await page.click("#cover");
     await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null, null, { timeout: 20000 });
@@ -96,7 +86,7 @@ test("before the first title picture the page asks only for what the title needs
     await page.waitForFunction(() => window.stackelPage.flips > 30);
     assert.ok(asked.at, "scene.gz is asked for while the title shows");
   } finally {
-    await context.close();
+    await close();
   }
 });
 

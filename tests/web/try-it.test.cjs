@@ -4,29 +4,18 @@
 // Run by scripts/test-web.sh after scripts/build-web.sh.
 "use strict";
 const assert = require("node:assert/strict");
-const { test, before, after } = require("node:test");
-const { serveSite, launch } = require("./site.cjs");
+const { test } = require("node:test");
+const { openSite, openPage } = require("./site.cjs");
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serveSite();
-  browser = await launch(["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = openSite();
 
 test("on a phone the step view's buttons edit the frame and a tap picks a pixel whose history is listed", async () => {
-  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(String(error)));
+  const { page, errors, close } = await openPage(web.browser, web.server.url, {
+    context: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
+    console: [],
+    ready: true,
+  });
   try {
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.stackelPage.state === "ready", null, { timeout: 20000 });
     await page.tap("#cover");
     await page.waitForFunction(() => window.stackelPage.shownFlip > 1300, null, { timeout: 30000 });
     assert.equal(await page.isHidden("#step-controls"), true, "no step buttons while the step view is off");
@@ -77,6 +66,6 @@ test("on a phone the step view's buttons edit the frame and a tap picks a pixel 
     assert.equal(await page.isHidden("#source-edits"), true);
     assert.deepEqual(errors, []);
   } finally {
-    await context.close();
+    await close();
   }
 });

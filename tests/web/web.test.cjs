@@ -7,29 +7,14 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { test, before, after, afterEach } = require("node:test");
-const { root, site, serveSite, launch, runNative, runNode } = require("./site.cjs");
+const { test, afterEach } = require("node:test");
+const { root, site, openSite, openPage: openSitePage, runNative, runNode } = require("./site.cjs");
 
 const kTarget = { x: 235, y: 334 }; // inside her blue bikini bottoms in every pose
-let server;
-let browser;
-let fastBrowser; // refreshes as fast as the page can draw, for runs of thousands of flips
-let scratch;
-
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-  fastBrowser = await launch(["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
-  scratch = fs.mkdtempSync(path.join(os.tmpdir(), "stackel-web-"));
-});
-after(async () => {
-  await browser?.close();
-  await fastBrowser?.close();
-  server?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
+// browser refreshes at the display's rate; fastBrowser as fast as the page can draw, for runs
+// of thousands of flips.
+const web = openSite({ browser: "display", fastBrowser: true, scratch: "stackel-web-" });
 
 // Every console warning or error and every page error of the pages a test opened: a test
 // that leaves any fails.
@@ -38,33 +23,27 @@ afterEach(() => {
   assert.deepEqual(consoleProblems.splice(0), [], "console warnings or errors");
 });
 
+// The canvas's pixels for the checks, read from a copy made for reading: reading the page's
+// own canvas again and again would have the browser warn about it.
+function addReadScreen() {
+  window.readScreen = () => {
+    const copy = new OffscreenCanvas(640, 480).getContext("2d", { willReadFrequently: true });
+    copy.drawImage(document.getElementById("screen"), 0, 0);
+    return copy.getImageData(0, 0, 640, 480).data;
+  };
+}
+
 // A page of the site, with every console warning or error, page error and request kept for
 // checks.
 async function openPage(from, query = "", options = {}, initScript = null) {
-  const context = await from.newContext(options);
-  // The canvas's pixels for the checks, read from a copy made for reading: reading the
-  // page's own canvas again and again would have the browser warn about it.
-  await context.addInitScript(() => {
-    window.readScreen = () => {
-      const copy = new OffscreenCanvas(640, 480).getContext("2d", { willReadFrequently: true });
-      copy.drawImage(document.getElementById("screen"), 0, 0);
-      return copy.getImageData(0, 0, 640, 480).data;
-    };
+  const requests = [];
+  const { page, errors, close } = await openSitePage(from, web.server.url + query, {
+    context: options,
+    initScripts: initScript ? [addReadScreen, initScript] : [addReadScreen],
+    onProblem: (text) => consoleProblems.push(text),
+    prepare: (opened) => opened.on("request", (request) => requests.push(request.url())),
   });
-  if (initScript) await context.addInitScript(initScript);
-  const page = await context.newPage();
-  const seen = { errors: [], requests: [] };
-  const problem = (text) => {
-    seen.errors.push(text);
-    consoleProblems.push(text);
-  };
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") problem(`${message.type()}: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => problem(String(error)));
-  page.on("request", (request) => seen.requests.push(request.url()));
-  await page.goto(server.url + query);
-  return { page, seen, close: () => context.close() };
+  return { page, seen: { errors, requests }, close };
 }
 
 const stateOf = (page) => page.evaluate(() => window.stackelPage.state);
@@ -77,7 +56,7 @@ function headlessQuery(options) {
 
 // Runs the page's headless mode to its end; returns the files it wrote, by path.
 async function runPageHeadless(options) {
-  const { page, seen, close } = await openPage(browser, headlessQuery(options));
+  const { page, seen, close } = await openPage(web.browser, headlessQuery(options));
   try {
     await waitForState(page, "ended", 60000);
     const files = await page.evaluate(() =>
@@ -150,7 +129,7 @@ test("the site holds only the page's own files", () => {
 });
 
 test("the page loads with no console warning or error, everything from its own origin, and waits behind its cover", async () => {
-  const { page, seen, close } = await openPage(browser);
+  const { page, seen, close } = await openPage(web.browser);
   try {
     await waitForState(page, "ready");
     assert.match(await page.textContent("#cover"), /start the demo/);
@@ -161,7 +140,7 @@ test("the page loads with no console warning or error, everything from its own o
     await page.waitForTimeout(300);
     assert.equal(await page.evaluate(() => window.stackelPage.flips), 0);
     assert.deepEqual(seen.errors, []);
-    for (const url of seen.requests) assert.ok(url.startsWith(server.url), url);
+    for (const url of seen.requests) assert.ok(url.startsWith(web.server.url), url);
   } finally {
     await close();
   }
@@ -188,8 +167,8 @@ test("headless: the page and node give the native trace and first frame", async 
     "--tick-start",
     "-2000",
   ];
-  const nativeTrace = path.join(scratch, "native.jsonl");
-  const nativeShot = path.join(scratch, "native1.png");
+  const nativeTrace = path.join(web.scratch, "native.jsonl");
+  const nativeShot = path.join(web.scratch, "native1.png");
   runNative(["--headless", ...script, "--trace", nativeTrace, "--screenshot", `1:${nativeShot}`]);
 
   const files = await runPageHeadless([
@@ -202,7 +181,7 @@ test("headless: the page and node give the native trace and first frame", async 
   ]);
   assert.ok(files["/out/trace.jsonl"].equals(fs.readFileSync(nativeTrace)), "page trace differs from the native one");
 
-  const nodeTrace = path.join(scratch, "node.jsonl");
+  const nodeTrace = path.join(web.scratch, "node.jsonl");
   runNode(["--headless", ...script, "--trace", nodeTrace], { stdio: "inherit" });
   assert.ok(fs.readFileSync(nodeTrace).equals(fs.readFileSync(nativeTrace)), "node trace differs from the native one");
 
@@ -225,7 +204,7 @@ test("headless: the page and node give the native trace and first frame", async 
   }
   assert.ok(boxes.length >= 5, "the title screen draws its texts before the first flip");
 
-  const { page, close } = await openPage(browser);
+  const { page, close } = await openPage(web.browser);
   try {
     const result = await page.evaluate(
       async ({ web, native, boxes }) => {
@@ -295,7 +274,10 @@ test("headless: the page and node give the native trace and first frame", async 
 // The whole demo as a visitor plays it: the cover, the title screen with its music, a click
 // on the target in the scene, the space bar, the goodbye screen and the ended state.
 test("live: cover, title screen with sound, a click lowers the layer, space ends the demo", async () => {
-  const { page, seen, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
+  const { page, seen, close } = await openPage(
+    web.fastBrowser,
+    "?args=" + encodeURIComponent("--trace /out/trace.jsonl"),
+  );
   try {
     await waitForState(page, "ready");
     await page.click("#cover");
@@ -347,7 +329,7 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
 // between two readings of the tick counter. Neither that nor the counter's wrap at 2^32
 // (reached after 49.7 days of the clock) may break the run.
 test("a long pause and the tick counter's wrap leave the run going", async () => {
-  const { page, seen, close } = await openPage(fastBrowser);
+  const { page, seen, close } = await openPage(web.fastBrowser);
   try {
     await waitForState(page, "ready");
     await page.click("#cover");
@@ -373,7 +355,7 @@ test("a long pause and the tick counter's wrap leave the run going", async () =>
 });
 
 test("a tap is a click, the cover speaks of taps, and the page's control presses the space bar", async () => {
-  const { page, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"), {
+  const { page, close } = await openPage(web.fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"), {
     hasTouch: true,
     viewport: { width: 390, height: 700 },
     deviceScaleFactor: 3,
@@ -426,7 +408,10 @@ test("a tap is a click, the cover speaks of taps, and the page's control presses
 // the exploded view drawn by its own sampler, must leave the native trace of the run without
 // them, once their KeyPress records are taken out.
 test("the views: X shows the x-ray, P holds the picture and the ticks, the trace keeps the program's records", async () => {
-  const { page, seen, close } = await openPage(fastBrowser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
+  const { page, seen, close } = await openPage(
+    web.fastBrowser,
+    "?args=" + encodeURIComponent("--trace /out/trace.jsonl"),
+  );
   // A hash of the canvas's pixels, computed in the page; with `than`, whether it is (equal)
   // or is not that hash.
   const canvasHash = ({ than, equal } = {}) => {
@@ -501,8 +486,8 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
     [1400, "e"],
     [1420, "s"],
   ].flatMap(([flip, key]) => ["--key", `${flip}:${key.charCodeAt(0)}`]);
-  const nativeTrace = path.join(scratch, "views-native.jsonl");
-  const nodeTrace = path.join(scratch, "views-node.jsonl");
+  const nativeTrace = path.join(web.scratch, "views-native.jsonl");
+  const nodeTrace = path.join(web.scratch, "views-node.jsonl");
   runNative([...script, "--trace", nativeTrace]);
   runNode([...script, ...keys, "--trace", nodeTrace], { stdio: "inherit" });
   const lines = (file) => fs.readFileSync(file, "utf8").trim().split("\n");
@@ -529,7 +514,7 @@ test("the canvas fills the screen, by whole factors where they fill most of it",
     { viewport: { width: 320, height: 400 }, ratio: 1 },
   ];
   for (const c of cases) {
-    const { page, close } = await openPage(browser, "", {
+    const { page, close } = await openPage(web.browser, "", {
       viewport: c.viewport,
       deviceScaleFactor: c.ratio,
       hasTouch: !!c.touch,
@@ -557,7 +542,7 @@ test("the canvas fills the screen, by whole factors where they fill most of it",
     }
   }
   // A resize lays the canvas out again.
-  const { page, close } = await openPage(browser, "", { viewport: { width: 1000, height: 700 } });
+  const { page, close } = await openPage(web.browser, "", { viewport: { width: 1000, height: 700 } });
   try {
     await page.setViewportSize({ width: 1400, height: 1100 });
     await page.waitForFunction(() => document.getElementById("screen").getBoundingClientRect().width === 1280);
@@ -593,7 +578,7 @@ async function canvasDiffersFrom(page, png) {
 // held by a pause, the canvas holds exactly the last picture it was given.
 test("the canvas is given only the rows that change, and shows the program's picture", async () => {
   const files = await runPageHeadless(["--headless", "--seed", "7", "--frames", "3", "--screenshot", "2:/out/s2.png"]);
-  const { page, close } = await openPage(fastBrowser);
+  const { page, close } = await openPage(web.fastBrowser);
   try {
     await waitForState(page, "ready");
     await page.click("#cover");
@@ -626,7 +611,7 @@ test("the canvas is given only the rows that change, and shows the program's pic
 // block as before; Slow and Help press S and H; Escape leaves full screen. Every key reaches
 // the program.
 test("the controls: the status line, Sound and M, Slow and Help, Escape leaves full screen", async () => {
-  const { page, close } = await openPage(browser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
+  const { page, close } = await openPage(web.browser, "?args=" + encodeURIComponent("--trace /out/trace.jsonl"));
   const blocks = () => page.evaluate(() => window.stackelPage.audioBlocks);
   try {
     await waitForState(page, "ready");
@@ -682,7 +667,7 @@ test("the Full screen control is there only with a Fullscreen API", async () => 
     { names: ["fullscreenEnabled", "webkitFullscreenEnabled"], shown: false },
   ];
   for (const c of cases) {
-    const { page, close } = await openPage(browser, "", {}, { content: `(${hide})(${JSON.stringify(c.names)})` });
+    const { page, close } = await openPage(web.browser, "", {}, { content: `(${hide})(${JSON.stringify(c.names)})` });
     try {
       await waitForState(page, "ready");
       assert.equal(await page.isVisible("#fullscreen"), c.shown, JSON.stringify(c));
