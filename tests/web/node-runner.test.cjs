@@ -198,6 +198,17 @@ test("outputs that cannot be written end as the native program ends", () => {
       args: () => ["--trace", "/dev/null", "--audio-out", `${readOnly}/a.wav`],
     },
     { what: "the trace on a full device", args: () => ["--trace", "/dev/full"] },
+    // The trace's Failure record names the output as it was given, escaped as JSON.
+    {
+      what: "a screenshot in a missing folder, in the trace",
+      args: (d) => ["--trace", `${d}/t.jsonl`, "--screenshot", `3:${d}/mi"ss\\ing\té/s.png`],
+      failure: `cannot write DIR/mi\\"ss\\\\ing\\u0009é/s.png: No such file or directory`,
+    },
+    {
+      what: "the sound in a read-only folder, in the trace",
+      args: (d) => ["--trace", `${d}/t.jsonl`, "--audio-out", `${readOnly}/a.wav`],
+      failure: new RegExp(`^\\{"op":"Failure","message":"cannot write ${readOnly}/a\\.wav: `),
+    },
     { what: "a screenshot without its flip", args: () => ["--screenshot", "foo.png"], status: 2 },
     { what: "two outputs on one file", args: (d) => ["--trace", `${d}/x`, "--audio-out", `${d}/x`], status: 2 },
     {
@@ -234,13 +245,18 @@ test("outputs that cannot be written end as the native program ends", () => {
         timeout: 60000,
       });
       const left = fs.readdirSync(dir).sort();
-      const trace = left.includes("t.jsonl") ? fs.readFileSync(path.join(dir, "t.jsonl"), "latin1") : "";
+      const trace = left.includes("t.jsonl") ? fs.readFileSync(path.join(dir, "t.jsonl"), "utf8") : "";
       return {
         status: result.status,
         signal: result.signal,
         stderr: result.stderr.toString("latin1").replaceAll(dir, "DIR"),
         left,
+        dir,
         trace,
+        failures: trace
+          .split("\n")
+          .filter((line) => line.startsWith('{"op":"Failure"'))
+          .map((line) => line.replaceAll(dir, "DIR")),
       };
     });
     const [native, node] = results;
@@ -250,6 +266,11 @@ test("outputs that cannot be written end as the native program ends", () => {
     assert.deepEqual(node.left, native.left, `${c.what}: the files left`);
     // A trace cut by a full filesystem keeps its whole records only.
     if (node.trace) assert.ok(node.trace.endsWith("}\n") && native.trace.endsWith("}\n"), c.what);
+    assert.deepEqual(node.failures, native.failures, `${c.what}: the trace's Failure record`);
+    // Past the Failure record, the rest of the trace stands as natively too.
+    if (c.failure) assert.equal(node.trace.replaceAll(node.dir, "DIR"), native.trace.replaceAll(native.dir, "DIR"));
+    if (c.failure instanceof RegExp) assert.match(native.failures[0] ?? "", c.failure, c.what);
+    else if (c.failure) assert.deepEqual(native.failures, [`{"op":"Failure","message":"${c.failure}"}`], c.what);
   }
 });
 

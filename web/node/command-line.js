@@ -120,3 +120,15 @@ export function outputsToHost(args, { valued, outputs }) {
   }
   return { moduleArgs, hosts };
 }
+
+// The module's name of the trace's file: the value of the last --trace given, as the program
+// takes it, or null without one.
+export function traceFile(moduleArgs, { valued }) {
+  let file = null;
+  for (let i = 0; i < moduleArgs.length; ++i) {
+    if (!valued.has(moduleArgs[i])) continue;
+    if (moduleArgs[i] === "--trace" && i + 1 < moduleArgs.length) file = moduleArgs[i + 1];
+    ++i;
+  }
+  return file;
+}

@@ -14,7 +14,7 @@ import v8 from "node:v8";
 import vm from "node:vm";
 import { webcrypto } from "node:crypto";
 import { callMain, programFacts } from "../shared/program.js";
-import { foldersGiven, optionTable, outputsToHost, rawArguments, refuseWindowRuns } from "./command-line.js";
+import { foldersGiven, optionTable, outputsToHost, rawArguments, refuseWindowRuns, traceFile } from "./command-line.js";
 import { hostFileSystem, hostStandardStreams } from "./host-files.js";
 import { fail, reason } from "./messages.js";
 import { loadPack, loadSources, readProgram } from "./site.js";
@@ -101,7 +101,7 @@ async function main() {
   if (foldersGiven(args, table)) await loadSources(module, site);
   collectGarbage();
   module.FS.mkdir("/host");
-  module.FS.mount(hostFileSystem(module.FS, hosts), {}, "/host");
+  module.FS.mount(hostFileSystem(module.FS, hosts, traceFile(moduleArgs, table)), {}, "/host");
   const flush = hostStandardStreams(module.FS, hosts);
   let code;
   try {

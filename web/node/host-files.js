@@ -35,12 +35,76 @@ const S_IFDIR = 0o040000,
   S_IFREG = 0o100000,
   S_IFCHR = 0o020000;
 
+// The module's names of the outputs (/host/N, with its .partial suffixes) in a text given back
+// as the host's names, each written by `form`: what the program writes names an output as
+// the user gave it, as it does natively.
+function hostNamesIn(bytes, hosts, form) {
+  return Buffer.from(
+    bytes
+      .toString("latin1")
+      .replace(/\/host\/(\d+)((?:\.partial)*)/g, (whole, index, suffix) =>
+        hosts[Number(index)] ? form(hosts[Number(index)]).toString("latin1") + suffix : whole,
+      ),
+    "latin1",
+  );
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[at], or 0 where none begins.
+function utf8Length(bytes, at) {
+  const lead = bytes[at];
+  if (lead < 0x80) return 1;
+  let length = 0,
+    low = 0x80,
+    high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+  else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead === 0xe0) low = 0xa0;
+    if (lead === 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead === 0xf0) low = 0x90;
+    if (lead === 0xf4) high = 0x8f;
+  } else return 0;
+  if (bytes.length - at < length || bytes[at + 1] < low || bytes[at + 1] > high) return 0;
+  for (let i = 2; i < length; ++i) if (bytes[at + i] < 0x80 || bytes[at + i] > 0xbf) return 0;
+  return length;
+}
+
+// A name inside a JSON string as the program's JSON writer puts it (json_writer.cpp): a quote
+// and a backslash escaped, a control byte and a byte of no well-formed UTF-8 sequence as \u00XX.
+function jsonText(bytes) {
+  const parts = [];
+  for (let at = 0; at < bytes.length; ) {
+    const length = utf8Length(bytes, at);
+    if (bytes[at] === 0x22 || bytes[at] === 0x5c) parts.push(Buffer.of(0x5c, bytes[at]));
+    else if (bytes[at] < 0x20 || length === 0) parts.push(Buffer.from(`\\u${bytes[at].toString(16).padStart(4, "0")}`));
+    else {
+      parts.push(bytes.subarray(at, at + length));
+      at += length;
+      continue;
+    }
+    ++at;
+  }
+  return Buffer.concat(parts);
+}
+
+// Writes all of bytes to the descriptor, at `position` (null: where it stands).
+function writeWhole(fd, bytes, position) {
+  for (let done = 0; done < bytes.length; ) {
+    done += fs.writeSync(fd, bytes, done, bytes.length - done, position === null ? null : position + done);
+  }
+}
+
 // The file system mounted at /host: each name /host/N(.partial)* is the host's file or folder
 // of N, with the suffixes, and a name inside a folder is the host's name inside it. What the
 // program does to them (open, write, write at an offset, cut back, rename, remove, make or
 // remove a folder) is done to the host's at once. A device, FIFO or socket stands as a
-// device, written in place.
-export function hostFileSystem(FS, hosts) {
+// device, written in place. The trace (the module's file `traceFile`) is written with the
+// outputs its records name (a Failure's message) given back as the host's names; its records
+// come whole in each write, so no name is split between two. The host's file is then longer or
+// shorter than the module's by the node's `shift`, which its positions, size and cuts allow for.
+export function hostFileSystem(FS, hosts, traceFile = null) {
   const errnoOf = (error) => {
     if (!error || !error.code) throw error;
     return new FS.ErrnoError(kErrno[error.code] ?? kErrno.EIO);
@@ -80,11 +144,19 @@ export function hostFileSystem(FS, hosts) {
       const access = stream.flags & 3; // O_RDONLY, O_WRONLY, O_RDWR: the same numbers on both sides
       const append = stream.flags & 0o2000 ? fs.constants.O_APPEND : 0;
       stream.hostFd = host(() => fs.openSync(stream.node.host, access | append));
+      stream.namesOutputs = traceFile !== null && FS.getPath(stream.node) === traceFile;
     },
     close: (stream) => host(() => fs.closeSync(stream.hostFd)),
     // A plain file is written at the stream's position; anything else as a stream.
-    write: (stream, buffer, offset, length, position) =>
-      host(() => fs.writeSync(stream.hostFd, buffer, offset, length, FS.isFile(stream.node.mode) ? position : null)),
+    write: (stream, buffer, offset, length, position) => {
+      const at = FS.isFile(stream.node.mode) ? position : null;
+      if (!stream.namesOutputs) return host(() => fs.writeSync(stream.hostFd, buffer, offset, length, at));
+      const shift = stream.node.shift ?? 0;
+      const bytes = hostNamesIn(Buffer.from(buffer.buffer, buffer.byteOffset + offset, length), hosts, jsonText);
+      host(() => writeWhole(stream.hostFd, bytes, at === null ? null : at + shift));
+      stream.node.shift = shift + bytes.length - length;
+      return length;
+    },
     read: (stream, buffer, offset, length, position) =>
       host(() => fs.readSync(stream.hostFd, buffer, offset, length, FS.isFile(stream.node.mode) ? position : null)),
     llseek: (stream, offset, whence) => {
@@ -94,9 +166,15 @@ export function hostFileSystem(FS, hosts) {
     },
   };
   const nodeOps = {
-    getattr: (node) => attributes(host(() => fs.statSync(node.host))),
+    getattr: (node) => {
+      const stat = attributes(host(() => fs.statSync(node.host)));
+      return { ...stat, size: stat.size - (node.shift ?? 0) };
+    },
+    // The program cuts a file back to nothing, or the trace to its last whole write.
     setattr: (node, attr) => {
-      if (attr.size !== undefined) host(() => fs.truncateSync(node.host, attr.size));
+      if (attr.size === undefined) return;
+      if (attr.size === 0) node.shift = 0;
+      host(() => fs.truncateSync(node.host, attr.size + (node.shift ?? 0)));
     },
     lookup: (parent, name) => {
       const file = hostName(parent, name);
@@ -161,15 +239,7 @@ export function hostFileSystem(FS, hosts) {
 // standard error with the module's names of the outputs given back as the host's.
 export function hostStandardStreams(FS, hosts) {
   let line = Buffer.alloc(0);
-  const named = (bytes) =>
-    Buffer.from(
-      bytes
-        .toString("latin1")
-        .replace(/\/host\/(\d+)((?:\.partial)*)/g, (whole, index, suffix) =>
-          hosts[Number(index)] ? oneLine(hosts[Number(index)]).toString("latin1") + suffix : whole,
-        ),
-      "latin1",
-    );
+  const named = (bytes) => hostNamesIn(bytes, hosts, oneLine);
   const toStderr = (bytes) => {
     line = Buffer.concat([line, bytes]);
     for (let end = line.indexOf(0x0a); end >= 0; end = line.indexOf(0x0a)) {
