@@ -3,7 +3,8 @@
 #   install  cmake --install into a temporary prefix; the installed program, run from another
 #            folder, finds its files and shows what the build folder's shows; without them it
 #            says where it looked; the manual page lists every option and renders cleanly
-#   package  cpack builds stackel_VERSION_amd64.deb; its dependencies, its files unpacked with
+#   package  cpack builds stackel_VERSION_amd64.deb, the same bytes under another umask; its
+#            dependencies, its files unpacked with
 #            dpkg-deb -x and run from there; lintian reports no error or warning;
 #            desktop-file-validate accepts the desktop entry
 # Usage: tests/install_test.sh install|package BUILD_DIR
@@ -117,6 +118,11 @@ case "$part" in
       { cat "$work/cpack.err" >&2; exit 1; }
     deb="$work/out/stackel_${version}_amd64.deb"
     [[ -f "$deb" ]] || { fail "cpack wrote no $deb"; exit 1; }
+    # The same package under another umask: cpack takes its members' modes from its own files.
+    if [[ $(umask) == 0022 ]]; then other_umask=0002; else other_umask=0022; fi
+    (umask "$other_umask" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/other-umask" >/dev/null 2>&1)
+    cmp -s "$deb" "$work/other-umask/$(basename "$deb")" ||
+      fail "under umask $other_umask the package differs: $(diff <(ar tv "$deb") <(ar tv "$work/other-umask/$(basename "$deb")") | tr '\n' ' ')"
     [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] ||
       fail "the package's version is $(dpkg-deb -f "$deb" Version), not $version"
     depends=$(dpkg-deb -f "$deb" Depends)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release files a second time, from a copy of the sources in another folder, at
-# another time and in another time zone, and compares them byte for byte with the first
-# build's: the Windows zip (build-windows/stackel-windows.zip), the Debian package (cpack in
+# another time, in another time zone and under another umask (002 after 022, else 022: the
+# files' own modes differ), and compares them byte for byte with the first build's: the Windows zip (build-windows/stackel-windows.zip), the Debian package (cpack in
 # build/) and the site (build-web/site/). The second build makes only what those need (no
 # tests). Prints each file that differs, and which of its parts.
 # Usage: tests/reproducible_test.sh   (after scripts/build-windows.sh and scripts/build-web.sh,
@@ -31,10 +31,12 @@ mkdir -p "$second"
 git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
   if [[ -e "$f" ]]; then printf '%s\0' "$f"; fi
 done | tar -c --null -T - | tar -x -C "$second"
-echo "==> The second build, in $second"
+if [[ $(umask) == 0022 ]]; then second_umask=0002; else second_umask=0022; fi
+echo "==> The second build, in $second, under umask $second_umask"
 start=$SECONDS
 (
   cd "$second"
+  umask "$second_umask"
   export TZ=Pacific/Kiritimati STACKEL_CMAKE_ARGS="-DSTACKEL_TESTS=OFF"
   bash scripts/setup.sh run >"$work/second-native.log" 2>&1 || { cat "$work/second-native.log" >&2; exit 1; }
   cpack -G DEB --config build/CPackConfig.cmake -B "$work/second-deb" >/dev/null
