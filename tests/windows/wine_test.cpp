@@ -3,7 +3,8 @@
 // (the Windows build draws its texts with stb_truetype, the native one with SDL2_ttf); bad
 // input ends with one line and status 1, a malformed command line with status 2; and in a
 // window under a virtual X server the program shows the title screen and then the scene,
-// takes a click on the babe, the x-ray key and the space bar, and ends with status 0.
+// takes a click on the babe, the x-ray key and the space bar, and ends with status 0; paused,
+// a click on its timeline shows the flip under it.
 //
 // A native test program, run by the Windows build's CTest (windows/windows_tests.cmake), which
 // names the Windows program and the Wine wrapper in the environment: STACKEL_WINDOWS_EXE,
@@ -26,6 +27,7 @@
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
 #include "platform/base/pixel_rect.h"
+#include "platform/views/timeline.h"
 #include "support/child_process.h"
 #include "support/png_reader.h"
 #include "support/rgb_picture.h"
@@ -713,6 +715,72 @@ TEST_F(WineWindow, TheStepViewsArrowsHomeAndEndMoveThroughTheCalls) {
     typed.push_back("{\"op\":\"KeyPress\",\"code\":" + std::to_string(code) + "}");
   }
   EXPECT_EQ(codes, typed);
+}
+
+// The share of the pixels above row `rows` that are the same in a and b.
+double ShareEqualAbove(const Rgb& a, const Rgb& b, int rows) {
+  if (Empty(a) || a.width != b.width || a.height != b.height || rows > a.height) return 0;
+  std::size_t same = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < a.width; ++x) same += a.At(x, y) == b.At(x, y);
+  }
+  return static_cast<double>(same) / (static_cast<double>(a.width) * rows);
+}
+
+// Paused, the strip along the bottom is the kept flips: a click on its left end shows the
+// oldest one kept (the first after the title's pictures were let go), drawn again from its
+// record as the run's own replay draws that flip, and a click on its right end the flip the
+// pause holds; neither click reaches the program.
+TEST_F(WineWindow, AClickOnThePausedTimelineShowsTheFlipUnderIt) {
+  fs::path trace = work_ / "timeline.jsonl";
+  // At 600 Hz the title screen lasts two seconds.
+  pid_t run =
+      StartWindows({"--window", "--refresh", "600", "--trace", trace.string()}, {}, work_ / "timeline.err");
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 60s));
+  ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
+  // A second of the scene in the history, then the pause.
+  std::this_thread::sleep_for(1s);
+  Tool({"xdotool", "key", "--window", window_, "p"});
+  std::this_thread::sleep_for(700ms);
+  const Rgb held = CaptureWindow();
+  const int stripY = (stackel::views::kTimelineArea.top + stackel::views::kTimelineArea.bottom) / 2;
+  auto clickAt = [&](int x) {
+    Tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(stripY), "click",
+          "1"});
+    std::this_thread::sleep_for(700ms);
+    return CaptureWindow();
+  };
+  const Rgb oldest = clickAt(2);
+  const Rgb newest = clickAt(kPictureW - 1);
+  Tool({"xdotool", "key", "--window", window_, "p"});
+  Tool({"xdotool", "key", "--window", window_, "space"});
+  ASSERT_EQ(WaitExit(run, 60s), 0);
+
+  // The oldest flip kept, from the trace: the one after the title's last release.
+  int flips = 0, oldestFlip = 0;
+  bool paused = false;
+  for (const stackel::testing::TraceRecord& r : stackel::testing::ReadTrace(trace.string())) {
+    if (r.op() == "Flip") ++flips;
+    if (r.op() == "KeyPress" && r.Int("code") == 'p') paused = true;
+    if (r.op() == "Release" && !paused) oldestFlip = flips + 1;
+    EXPECT_NE(r.op(), "Click") << "a click on the timeline reached the program";
+  }
+  ASSERT_GT(oldestFlip, 1);
+  fs::path shot = work_ / "oldest.png";
+  ChildResult replay = RunWindows({"--headless", "--replay", trace.string(), "--screenshot",
+                                   std::to_string(oldestFlip) + ":" + shot.string()});
+  ASSERT_EQ(replay.status, 0) << replay.stderrText;
+  const Rgb drawn = ReadPng(shot.string());
+
+  const int above = stackel::views::kTimelineArea.top;
+  EXPECT_LT(ShareEqualAbove(held, drawn, above), 1.0) << "the flip held and the oldest kept look the same";
+  EXPECT_EQ(ShareEqualAbove(oldest, drawn, above), 1.0)
+      << "the click on the left end did not show flip " << oldestFlip;
+  EXPECT_EQ(ShareEqualAbove(newest, held, above), 1.0)
+      << "the click on the right end did not show the flip held";
+  EXPECT_LT(ShareEqual(oldest, newest), 1.0) << "the strip shows the same in both";
 }
 
 // The 16-bit samples of raw sound bytes beyond a whisper.
