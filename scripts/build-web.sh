@@ -50,12 +50,14 @@ node web/build/pack.js "$site/scene.gz" "${entries[@]}"
 mapfile -t sources <build-web/wasm/src/platform/views/program_sources.txt
 node web/build/sources-pack.js "$site/sources.gz" "${sources[@]}"
 # The guide to one frame, a page of its own that the help panel links to, made from its
-# Markdown by Debian's cmark-gfm (raw HTML in the Markdown is left out), with its pictures.
-guide=build-web/guide.html
-cmark-gfm --extension table docs/how-a-frame-is-made.md >"$guide"
-sed -e "/<!-- the guide -->/{r $guide" -e 'd}' web/page/guide.html >"$site/how-a-frame-is-made.html"
+# Markdown by Debian's cmark-gfm (raw HTML in the Markdown is left out), with its pictures;
+# its links to the repository's files point under STACKEL_SOURCE_BASE, or are text without it
+# (web/build/guide-links.js).
 mkdir -p "$site/how-a-frame-is-made"
 cp docs/how-a-frame-is-made/*.png docs/how-a-frame-is-made/*.json "$site/how-a-frame-is-made/"
+guide=build-web/guide.html
+cmark-gfm --extension table docs/how-a-frame-is-made.md | node web/build/guide-links.js "$site" >"$guide"
+sed -e "/<!-- the guide -->/{r $guide" -e 'd}' web/page/guide.html >"$site/how-a-frame-is-made.html"
 mkdir -p "$site/licences"
 cp /usr/share/doc/fonts-liberation/copyright "$site/licences/fonts-liberation.txt"
 cp /usr/share/common-licenses/GPL-2 "$site/licences/GPL-2.txt"

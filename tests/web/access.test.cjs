@@ -2,7 +2,7 @@
 // a keyboard alone reaches and presses every control; the step view and the views' changes
 // are said through the live region; the sounds have captions; a phone reads the views'
 // texts zoomed; the picture keeps its size when the panel opens; less motion is offered at
-// the start; the guide's page is there with its pictures.
+// the start; the guide's page is there with its pictures, and its links lead somewhere.
 "use strict";
 const assert = require("node:assert/strict");
 const path = require("path");
@@ -266,6 +266,36 @@ test("with less motion asked for, the cover offers to start paused or in slow mo
     assert.match(await page.textContent("#status"), /^Paused/);
     assert.equal(await page.isHidden("#calm-start"), true);
     assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+// The guide links what stands beside it in the repository; on the site each link within the
+// site leads to a file there, and each #place to a part of the page.
+test("the guide's page: every link within the site leads to a file there or a place on the page", async () => {
+  const { page, close } = await openSitePage(web.browser, web.server.url + "how-a-frame-is-made.html", {
+    console: [],
+  });
+  try {
+    const links = await page.$$eval("a[href], img[src], link[href]", (elements) =>
+      elements.map((e) => ({ text: e.textContent, url: e.href || e.src })),
+    );
+    assert.ok(links.filter((link) => link.url.endsWith(".json")).length >= 6, "the guide's listings");
+    const broken = [];
+    for (const { text, url } of links) {
+      const target = new URL(url);
+      if (target.origin !== new URL(web.server.url).origin) continue;
+      target.hash = "";
+      const response = await page.request.get(target.href);
+      if (!response.ok()) broken.push(`${text}: ${url}: ${response.status()}`);
+      const place = new URL(url).hash.slice(1);
+      if (place && target.href === page.url()) {
+        const there = await page.evaluate((id) => document.getElementById(id) !== null, decodeURIComponent(place));
+        if (!there) broken.push(`${text}: ${url}: no such place on the page`);
+      }
+    }
+    assert.deepEqual(broken, []);
   } finally {
     await close();
   }
