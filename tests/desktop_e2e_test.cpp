@@ -34,15 +34,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using stackel::testing::FindHitOnTheBabe;
-using stackel::testing::HitOnTheBabe;
 using stackel::testing::MissingTool;
 using stackel::testing::ReadFile;
 using stackel::testing::ReadPng;
 using stackel::testing::Rgb;
 using stackel::testing::Spawn;
+using stackel::testing::TraceWithHit;
 using stackel::testing::VirtualDisplay;
 using stackel::testing::WaitExit;
+using stackel::testing::WaitForHitOnTheBabe;
 using stackel::testing::WaitUntil;
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
@@ -220,19 +220,12 @@ TEST_F(DesktopRun, AClickOnTheBabeLowersTheLayerAndAltF4EndsTheRun) {
   Tool({"xdotool", "mousemove", "640", "10", "click", "1"});
   const stackel::PixelRect& target = stackel::kBikiniBottomsRegion;
   click(kBabeLeft + (target.left + target.right) / 2, kBabeTop + (target.top + target.bottom) / 2);
-  std::string written;
-  std::optional<HitOnTheBabe> hit;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        written = ReadFile(trace);
-        hit = FindHitOnTheBabe(written);
-        return hit.has_value();
-      },
-      45s))
-      << "no hit on the babe";
-  EXPECT_EQ(written.find("\"op\":\"Click\""), written.rfind("\"op\":\"Click\"")) << "the bar took a click";
-  EXPECT_GE(hit->before, 1);
-  EXPECT_EQ(hit->after, hit->before - 1);
+  const std::optional<TraceWithHit> clicked = WaitForHitOnTheBabe(trace, 45s);
+  ASSERT_TRUE(clicked) << "no hit on the babe";
+  EXPECT_EQ(clicked->trace.find("\"op\":\"Click\""), clicked->trace.rfind("\"op\":\"Click\""))
+      << "the bar took a click";
+  EXPECT_GE(clicked->hit.before, 1);
+  EXPECT_EQ(clicked->hit.after, clicked->hit.before - 1);
 
   auto asked = std::chrono::steady_clock::now();
   Tool({"xdotool", "key", "alt+F4"});

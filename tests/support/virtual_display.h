@@ -1,6 +1,6 @@
 // What the tests of the real window share: a virtual X server with a window manager, the tools
-// they run on it, the polling wait for what a running program shows, and a file read whole
-// (the trace's query of the layer shown is in trace_reader.h).
+// they run on it, the polling wait for what a running program shows (a hit on the babe in its
+// trace among them), and a file read whole (the trace's queries are in trace_reader.h).
 // Xvfb picks a free display number itself (-displayfd) and tells it through a pipe, so that
 // test programs run side by side, and other users of the machine, never share a display.
 #pragma once
@@ -15,12 +15,14 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/trace_reader.h"
 
 namespace stackel::testing {
 
@@ -40,6 +42,24 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return condition();
+}
+
+// A running program's trace once it holds a hit on the babe, as read then, with the hit.
+struct TraceWithHit {
+  std::string trace;
+  HitOnTheBabe hit;
+};
+inline std::optional<TraceWithHit> WaitForHitOnTheBabe(const std::filesystem::path& trace,
+                                                       std::chrono::milliseconds timeout) {
+  std::optional<TraceWithHit> found;
+  WaitUntil(
+      [&] {
+        std::string written = ReadFile(trace);
+        if (std::optional<HitOnTheBabe> hit = FindHitOnTheBabe(written)) found = TraceWithHit{written, *hit};
+        return found.has_value();
+      },
+      timeout);
+  return found;
 }
 
 // The first of the tools not found on PATH, or empty when all are there.

@@ -40,13 +40,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using stackel::PixelRect;
 using stackel::testing::ChildResult;
-using stackel::testing::FindHitOnTheBabe;
-using stackel::testing::HitOnTheBabe;
 using stackel::testing::ReadFile;
 using stackel::testing::Spawn;
+using stackel::testing::TraceWithHit;
 using stackel::testing::VirtualDisplay;
 using stackel::testing::WaitChild;
 using stackel::testing::WaitExit;
+using stackel::testing::WaitForHitOnTheBabe;
 using stackel::testing::WaitUntil;
 
 constexpr int kPictureW = stackel::kScreenPlace.Width(), kPictureH = stackel::kScreenPlace.Height();
@@ -489,6 +489,28 @@ class WineWindow : public WineRun {
     return ReadPng(shot.string());
   }
 
+  // A window run at 600 Hz, where the title screen lasts two seconds, writing `trace` (and its
+  // standard error beside it, .err): its process once the scene runs and its window is found,
+  // or -1, with the failure said, when either never comes.
+  pid_t StartInTheScene(const fs::path& trace) {
+    fs::path err = trace;
+    err.replace_extension(".err");
+    const pid_t run = StartWindows({"--window", "--refresh", "600", "--trace", trace.string()}, {}, err);
+    if (run <= 0) {
+      ADD_FAILURE() << "the run did not start";
+      return -1;
+    }
+    if (!WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 60s)) {
+      ADD_FAILURE() << "the scene never ran";
+      return -1;
+    }
+    if (Empty(CaptureWindow()) && window_.empty()) {
+      ADD_FAILURE() << "no window named Form1";
+      return -1;
+    }
+    return run;
+  }
+
   std::unique_ptr<VirtualDisplay> display_;
   std::string window_;
   // The virtual screen, and the Wine prefix's name after the headless runs' one.
@@ -529,19 +551,12 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   int x = stackel::kBabePlace.left + (target.left + target.right) / 2;
   int y = stackel::kBabePlace.top + (target.top + target.bottom) / 2;
   Tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click", "1"});
-  std::string written;
-  std::optional<HitOnTheBabe> hit;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        written = ReadFile(trace);
-        hit = FindHitOnTheBabe(written);
-        return hit.has_value();
-      },
-      30s))
-      << "no hit on the babe";
-  EXPECT_NE(written.find("{\"op\":\"Click\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y)),
-            std::string::npos);
-  EXPECT_EQ(hit->after, hit->before - 1);
+  const std::optional<TraceWithHit> clicked = WaitForHitOnTheBabe(trace, 30s);
+  ASSERT_TRUE(clicked) << "no hit on the babe";
+  EXPECT_NE(
+      clicked->trace.find("{\"op\":\"Click\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y)),
+      std::string::npos);
+  EXPECT_EQ(clicked->hit.after, clicked->hit.before - 1);
 
   // The scene: its backdrop, rocks and sign stand as the headless scene drew them.
   Rgb scene = Headless(fast, 1300);
@@ -566,7 +581,7 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
 
   Tool({"xdotool", "key", "--window", window_, "space"});
   EXPECT_EQ(WaitExit(run, 60s), 0);
-  written = ReadFile(trace);
+  const std::string written = ReadFile(trace);
   EXPECT_NE(written.find("{\"op\":\"KeyPress\",\"code\":32}"), std::string::npos);
   EXPECT_NE(written.find("{\"op\":\"End\",\"code\":0}"), std::string::npos);
   ChildResult said;
@@ -677,13 +692,8 @@ TEST_F(WineWindow, EscapeLeavesFullScreen) {
 // characters typed.
 TEST_F(WineWindow, TheStepViewsArrowsHomeAndEndMoveThroughTheCalls) {
   fs::path trace = work_ / "step.jsonl";
-  // At 600 Hz the title screen lasts two seconds.
-  pid_t run =
-      StartWindows({"--window", "--refresh", "600", "--trace", trace.string()}, {}, work_ / "step.err");
+  const pid_t run = StartInTheScene(trace);
   ASSERT_GT(run, 0);
-  ASSERT_TRUE(
-      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 60s));
-  ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
   auto press = [&](const std::string& key) {
     Tool({"xdotool", "key", "--window", window_, key});
     std::this_thread::sleep_for(700ms);
@@ -733,13 +743,8 @@ double ShareEqualAbove(const Rgb& a, const Rgb& b, int rows) {
 // pause holds; neither click reaches the program.
 TEST_F(WineWindow, AClickOnThePausedTimelineShowsTheFlipUnderIt) {
   fs::path trace = work_ / "timeline.jsonl";
-  // At 600 Hz the title screen lasts two seconds.
-  pid_t run =
-      StartWindows({"--window", "--refresh", "600", "--trace", trace.string()}, {}, work_ / "timeline.err");
+  const pid_t run = StartInTheScene(trace);
   ASSERT_GT(run, 0);
-  ASSERT_TRUE(
-      WaitUntil([&] { return ReadFile(trace).find("\"op\":\"DoEvents\"") != std::string::npos; }, 60s));
-  ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
   // A second of the scene in the history, then the pause.
   std::this_thread::sleep_for(1s);
   Tool({"xdotool", "key", "--window", window_, "p"});
