@@ -33,11 +33,17 @@ function folder(name) {
   return dir;
 }
 
+// Node's arguments for the runner over the site with the program's options. Node's own fetch
+// would try to load the WebAssembly from a file path: it is turned off.
+const runnerArgs = (args, siteDir = site) => ["--no-experimental-fetch", runner, siteDir, ...args];
+
+// The options of a long run that writes its trace and sound as it goes.
+const longRun = (frames, trace, sound) =>
+  runnerArgs(["--headless", "--seed", "7", "--frames", String(frames), "--trace", trace, "--audio-out", sound]);
+
 // Runs the runner (or, with native, the program) in `cwd`; gives status and standard error.
 function run(args, { cwd = scratch, native = false, siteDir = site } = {}) {
-  const [command, all] = native
-    ? [nativeProgram, args]
-    : ["node", ["--no-experimental-fetch", runner, siteDir, ...args]];
+  const [command, all] = native ? [nativeProgram, args] : ["node", runnerArgs(args, siteDir)];
   const result = spawnSync(command, all, { cwd, stdio: ["ignore", "ignore", "pipe"], timeout: 60000 });
   return { status: result.status, signal: result.signal, stderr: result.stderr.toString("latin1") };
 }
@@ -155,7 +161,7 @@ test("a site or command line the runner cannot run: one line, status 1 or 2", ()
     expectOneLine(run(c.args ?? ["--headless", "--frames", "5"], { siteDir: c.siteDir }), c.status, c.line, c.what);
   }
   // --help needs no page, as natively.
-  const help = spawnSync("node", ["--no-experimental-fetch", runner, site, "--help"]);
+  const help = spawnSync("node", runnerArgs(["--help"]));
   assert.equal(help.status, 0);
   assert.ok(help.stdout.equals(spawnSync(nativeProgram, ["--help"]).stdout), "the runner's help is the program's");
 });
@@ -236,8 +242,7 @@ test("outputs that cannot be written end as the native program ends", () => {
       const dir = c.cwd ?? folder(`out-${who}`);
       for (const name of fs.readdirSync(dir)) fs.rmSync(path.join(dir, name), { recursive: true });
       const args = ["--headless", "--seed", "7", "--frames", c.cwd ? "100" : "10", ...c.args(c.cwd ? "." : dir)];
-      const command =
-        who === "native" ? [nativeProgram, ...args] : ["node", "--no-experimental-fetch", runner, site, ...args];
+      const command = who === "native" ? [nativeProgram, ...args] : ["node", ...runnerArgs(args)];
       const argv = c.cwd ? [...limited, ...command] : command;
       const result = spawnSync(argv[0], argv.slice(1), {
         cwd: dir,
@@ -299,27 +304,9 @@ test("outputs are streamed to the host's files under the bytes of their names", 
 
   // While a long run goes on, its trace and sound are already on the host's files.
   const trace = path.join(dir, "long.jsonl");
-  const child = spawn(
-    "/usr/bin/time",
-    [
-      "-f",
-      "%M",
-      "node",
-      "--no-experimental-fetch",
-      runner,
-      site,
-      "--headless",
-      "--seed",
-      "7",
-      "--frames",
-      "6000",
-      "--trace",
-      trace,
-      "--audio-out",
-      path.join(dir, "long.wav"),
-    ],
-    { stdio: ["ignore", "ignore", "pipe"] },
-  );
+  const child = spawn("/usr/bin/time", ["-f", "%M", "node", ...longRun(6000, trace, path.join(dir, "long.wav"))], {
+    stdio: ["ignore", "ignore", "pipe"],
+  });
   let stderr = "";
   child.stderr.on("data", (data) => {
     stderr += data;
@@ -343,24 +330,7 @@ test("SIGINT, SIGTERM and SIGHUP end a run with status 0 and whole files", async
     const dir = folder(`signal-${signal}`);
     const trace = path.join(dir, "t.jsonl");
     const sound = path.join(dir, "a.wav");
-    const child = spawn(
-      "node",
-      [
-        "--no-experimental-fetch",
-        runner,
-        site,
-        "--headless",
-        "--seed",
-        "7",
-        "--frames",
-        "1000000",
-        "--trace",
-        trace,
-        "--audio-out",
-        sound,
-      ],
-      { stdio: ["ignore", "ignore", "pipe"] },
-    );
+    const child = spawn("node", longRun(1000000, trace, sound), { stdio: ["ignore", "ignore", "pipe"] });
     let stderr = "";
     child.stderr.on("data", (data) => {
       stderr += data;
@@ -449,10 +419,7 @@ test("--capture under node writes its files as they come, in bounded memory", as
   const options = ["--headless", "--seed", "1", "--frames", "1000000", "--trace", path.join(dir, "t.jsonl")];
   const child = spawn(
     "node",
-    ["--require", path.join(__dirname, "peak-memory.cjs"), "--no-experimental-fetch", runner, site, ...options].concat([
-      "--capture",
-      `1254:${capture}`,
-    ]),
+    ["--require", path.join(__dirname, "peak-memory.cjs"), ...runnerArgs([...options, "--capture", `1254:${capture}`])],
     { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, STACKEL_PEAK_FILE: peakFile } },
   );
   let stderr = "";

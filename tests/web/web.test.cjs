@@ -54,6 +54,22 @@ function headlessQuery(options) {
   return "?args=" + encodeURIComponent(options.join(" "));
 }
 
+// The records of the trace a live run wrote to /out/trace.jsonl.
+async function traceRecords(page) {
+  const bytes = await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]));
+  return new TextDecoder()
+    .decode(Buffer.from(bytes))
+    .trim()
+    .split("\n")
+    .map((line) => JSON.parse(line));
+}
+
+// Where the target is on the page: the middle of its pixel in the canvas as it is shown.
+async function targetOnPage(page) {
+  const box = await page.locator("#screen").boundingBox();
+  return { x: box.x + ((kTarget.x + 0.5) * box.width) / 640, y: box.y + ((kTarget.y + 0.5) * box.height) / 480 };
+}
+
 // Runs the page's headless mode to its end; returns the files it wrote, by path.
 async function runPageHeadless(options) {
   const { page, seen, close } = await openPage(web.browser, headlessQuery(options));
@@ -287,11 +303,8 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
     await page.waitForFunction(() => window.stackelPage.audioPeak > 1000, null, { timeout: 10000 });
 
     await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
-    const box = await page.locator("#screen").boundingBox();
-    await page.mouse.click(
-      box.x + ((kTarget.x + 0.5) * box.width) / 640,
-      box.y + ((kTarget.y + 0.5) * box.height) / 480,
-    );
+    const target = await targetOnPage(page);
+    await page.mouse.click(target.x, target.y);
     await page.waitForTimeout(100);
     await page.keyboard.press("Space");
     await waitForState(page, "ended", 60000);
@@ -299,10 +312,7 @@ test("live: cover, title screen with sound, a click lowers the layer, space ends
     assert.equal(await page.isVisible("#ended"), true);
     assert.match(await page.textContent("#ended"), /ended/);
 
-    const trace = (await page.evaluate(() => new TextDecoder().decode(window.stackelPage.files["/out/trace.jsonl"])))
-      .trim()
-      .split("\n")
-      .map((line) => JSON.parse(line));
+    const trace = await traceRecords(page);
     const input = trace.filter((r) => r.op === "Click" || r.op === "KeyPress");
     // The cover's click is not the program's: the first input is the click on the target.
     assert.deepEqual(
@@ -370,21 +380,12 @@ test("a tap is a click, the cover speaks of taps, and the page's control presses
     }
     await page.tap("#cover");
     await page.waitForFunction(() => window.stackelPage.flips > 1300, null, { timeout: 30000 });
-    const box = await page.locator("#screen").boundingBox();
-    await page.touchscreen.tap(
-      box.x + ((kTarget.x + 0.5) * box.width) / 640,
-      box.y + ((kTarget.y + 0.5) * box.height) / 480,
-    );
+    const target = await targetOnPage(page);
+    await page.touchscreen.tap(target.x, target.y);
     await page.waitForTimeout(100);
     await page.tap("#space");
     await waitForState(page, "ended", 60000);
-    const trace = new TextDecoder().decode(
-      Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))),
-    );
-    const records = trace
-      .trim()
-      .split("\n")
-      .map((l) => JSON.parse(l));
+    const records = await traceRecords(page);
     const input = records.filter((r) => r.op === "Click" || r.op === "KeyPress");
     assert.deepEqual(
       input.map((r) => [r.op, r.hit ?? r.code]),
@@ -455,11 +456,7 @@ test("the views: X shows the x-ray, P holds the picture and the ticks, the trace
     assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
     assert.deepEqual(seen.errors, []);
 
-    const trace = new TextDecoder()
-      .decode(Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))))
-      .trim()
-      .split("\n")
-      .map((l) => JSON.parse(l));
+    const trace = await traceRecords(page);
     assert.deepEqual(
       trace.filter((r) => r.op === "KeyPress").map((r) => r.code),
       [112, 120, 120, 110, 112, 32],
@@ -641,11 +638,7 @@ test("the controls: the status line, Sound and M, Slow and Help, Escape leaves f
     await page.focus("#screen");
     await page.keyboard.press("Space");
     await waitForState(page, "ended", 60000);
-    const trace = new TextDecoder()
-      .decode(Buffer.from(await page.evaluate(() => Array.from(window.stackelPage.files["/out/trace.jsonl"]))))
-      .trim()
-      .split("\n")
-      .map((l) => JSON.parse(l));
+    const trace = await traceRecords(page);
     assert.deepEqual(
       trace.filter((r) => r.op === "KeyPress").map((r) => r.code),
       [109, 27, 115, 104, 104, 115, 32],
