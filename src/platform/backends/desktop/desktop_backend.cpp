@@ -22,6 +22,7 @@
 #include "platform/engine/checked_values.h"
 #include "platform/engine/close_signals.h"
 #include "platform/views/letterbox.h"
+#include "platform/views/live_window.h"
 #include "platform/views/presentation.h"
 
 namespace stackel {
@@ -58,7 +59,7 @@ bool ShowsPictures(const char* driver) {
   return asked != nullptr && name == asked;
 }
 
-class DesktopBackend final : public views::Presentation {
+class DesktopBackend final : public views::LiveWindow<DesktopSound> {
  public:
   explicit DesktopBackend(const Options& options);
   ~DesktopBackend() override;
@@ -68,11 +69,6 @@ class DesktopBackend final : public views::Presentation {
   void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
   void RestoreDisplay() override;
   std::uint32_t ClockSeed() override;
-  bool CloseRequested() override { return closeRequested_ || CloseSignals::Raised().load(); }
-  void StartSound(Mixer& mixer) override { sound_.Start(mixer); }
-  void LockSound() override { sound_.Lock(); }
-  void UnlockSound() override { sound_.Unlock(); }
-  void Finish() override;
 
  private:
   void OpenDisplay(int width, int height, int refresh) override;
@@ -81,34 +77,26 @@ class DesktopBackend final : public views::Presentation {
   std::int64_t RealTimeUs() override { return BootTimeUs(); }
   void TakeInput(std::vector<views::Input>& arrived, int flipsShown) override;
   void ToggleFullScreen() override;
-  void LeaveFullScreen() override {
-    if (fullScreen_) ToggleFullScreen();
-  }
-  void ToggleMuted() override { sound_.ToggleMuted(); }
 
   void PumpEvents();
   // SDL's key events into the presentation's keys.
   void OnKey(const SDL_Event& event);
   void OnButtonDown(const SDL_MouseButtonEvent& button);
 
-  bool fullScreen_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DesktopPresenter> presenter_;
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool displayShown_ = false;
-  bool closeRequested_ = false;
   // Whether the window may have lost what it shows (resized, exposed, toggled).
   bool windowChanged_ = true;
   std::vector<views::Input> pending_;
   bool keyRepeats_ = false;  // the last key pressed is held down: its text repeats too
   std::unique_ptr<FramePacer> pacer_;
   int refresh_ = 60;
-  DesktopSound sound_;
   std::unique_ptr<CloseSignals> closeSignals_;
 };
 
-DesktopBackend::DesktopBackend(const Options& options)
-    : Presentation(options, Run::Live), fullScreen_(!options.window) {
+DesktopBackend::DesktopBackend(const Options& options) : LiveWindow(options) {
   SDL_LogSetOutputFunction(DropSdlLog, nullptr);
   // Ctrl+C, SIGTERM and SIGHUP are ours: they must close the program in every phase, and SDL's
   // handlers would only queue an event that the title screens never look at.
@@ -217,11 +205,6 @@ void DesktopBackend::TakeInput(std::vector<views::Input>& arrived, int /*flipsSh
   PumpEvents();
   arrived.insert(arrived.end(), pending_.begin(), pending_.end());
   pending_.clear();
-}
-
-void DesktopBackend::Finish() {
-  sound_.Stop();
-  RestoreDisplay();
 }
 
 void DesktopBackend::PumpEvents() {

@@ -21,6 +21,7 @@
 #include "platform/engine/checked_values.h"
 #include "platform/engine/close_signals.h"
 #include "platform/views/letterbox.h"
+#include "platform/views/live_window.h"
 #include "platform/views/presentation.h"
 
 namespace stackel {
@@ -68,7 +69,7 @@ bool MonitorRefreshes(HWND window, int refresh) {
   return static_cast<int>(mode.dmDisplayFrequency) == refresh;
 }
 
-class WindowsBackend final : public views::Presentation {
+class WindowsBackend final : public views::LiveWindow<WaveOutSound> {
  public:
   explicit WindowsBackend(const Options& options);
   ~WindowsBackend() override;
@@ -78,11 +79,6 @@ class WindowsBackend final : public views::Presentation {
   void SetCaption(const std::string& caption) override { SetWindowTextW(window_, WideText(caption).c_str()); }
   void RestoreDisplay() override;
   std::uint32_t ClockSeed() override;
-  bool CloseRequested() override { return closeRequested_ || CloseSignals::Raised().load(); }
-  void StartSound(Mixer& mixer) override { sound_.Start(mixer); }
-  void LockSound() override { sound_.Lock(); }
-  void UnlockSound() override { sound_.Unlock(); }
-  void Finish() override;
 
  private:
   void OpenDisplay(int width, int height, int refresh) override;
@@ -91,10 +87,6 @@ class WindowsBackend final : public views::Presentation {
   std::int64_t RealTimeUs() override { return NowUs(); }
   void TakeInput(std::vector<views::Input>& arrived, int flipsShown) override;
   void ToggleFullScreen() override;
-  void LeaveFullScreen() override {
-    if (fullScreen_) ToggleFullScreen();
-  }
-  void ToggleMuted() override { sound_.ToggleMuted(); }
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -106,23 +98,19 @@ class WindowsBackend final : public views::Presentation {
   void Draw(HDC dc);
 
   HWND window_ = nullptr;
-  bool fullScreen_;
   int pictureWidth_ = 0, pictureHeight_ = 0;
   int refresh_ = 60;
   bool displayShown_ = false;
-  bool closeRequested_ = false;
   bool windowChanged_ = true;
   // The picture last shown, drawn again when the window asks (valid until the display goes).
   const Image* shown_ = nullptr;
   BITMAPINFO pictureFormat_{};
   std::vector<views::Input> pending_;
   std::unique_ptr<WaitClock> pacer_;
-  WaveOutSound sound_;
   CloseSignals closeSignals_;
 };
 
-WindowsBackend::WindowsBackend(const Options& options)
-    : Presentation(options, Run::Live), fullScreen_(!options.window) {
+WindowsBackend::WindowsBackend(const Options& options) : LiveWindow(options) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -390,11 +378,6 @@ void WindowsBackend::OnClick(LPARAM lParam) {
   auto point = OutputToPicture(FitPicture(client.right, client.bottom, pictureWidth_, pictureHeight_), x, y,
                                pictureWidth_, pictureHeight_);
   if (point) pending_.push_back(views::Input::Click(point->x, point->y));
-}
-
-void WindowsBackend::Finish() {
-  sound_.Stop();
-  RestoreDisplay();
 }
 
 }  // namespace
