@@ -71,14 +71,17 @@ Rgb FromRgbBytes(const std::string& bytes, int w, int h) {
 
 bool Empty(const Rgb& picture) { return picture.bytes.empty(); }
 
-double ShareEqual(const Rgb& a, const Rgb& b) {
-  if (Empty(a) || a.width != b.width || a.height != b.height) return 0;
+// The share of the pixels above row `rows` that are the same in a and b.
+double ShareEqualAbove(const Rgb& a, const Rgb& b, int rows) {
+  if (Empty(a) || a.width != b.width || a.height != b.height || rows > a.height) return 0;
   std::size_t same = 0;
-  for (int y = 0; y < a.height; ++y) {
+  for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < a.width; ++x) same += a.At(x, y) == b.At(x, y);
   }
-  return static_cast<double>(same) / (static_cast<double>(a.width) * a.height);
+  return static_cast<double>(same) / (static_cast<double>(a.width) * rows);
 }
+
+double ShareEqual(const Rgb& a, const Rgb& b) { return ShareEqualAbove(a, b, a.height); }
 
 // Where a flip's texts may stand: from the point each is drawn at, 0.75 em a character wide
 // and 1.6 em high, in the font size set before it.
@@ -478,6 +481,17 @@ class WineWindow : public WineRun {
     return FromRgbBytes(ReadFile(raw), kPictureW * scale, kPictureH * scale);
   }
 
+  // Waits until the window shows `picture` (all but one in a hundred of its pixels); whether it
+  // came, with the share last seen in `share`.
+  bool WaitForWindowShowing(const Rgb& picture, std::chrono::seconds timeout, double& share) {
+    return WaitUntil(
+        [&] {
+          share = ShareEqual(CaptureWindow(), picture);
+          return share > 0.99;
+        },
+        timeout);
+  }
+
   // Flips of a headless Windows run, the same pictures as the window's (the same glyphs).
   Rgb Headless(const std::vector<std::string>& extra, int flip) {
     fs::path shot = work_ / ("headless" + std::to_string(flip) + ".png");
@@ -535,12 +549,7 @@ TEST_F(WineWindow, ShowsTheTitleAndTheSceneTakesAClickTheXrayAndTheSpaceBar) {
   ASSERT_GT(run, 0);
 
   double asTitle = 0;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        asTitle = ShareEqual(CaptureWindow(), title);
-        return asTitle > 0.99;
-      },
-      60s))
+  EXPECT_TRUE(WaitForWindowShowing(title, 60s, asTitle))
       << "the window never showed the title screen; last share " << asTitle;
   EXPECT_EQ(Tool({"xdotool", "getwindowname", window_}), "Form1\n");
 
@@ -644,12 +653,7 @@ TEST_F(WineWindow, FillsTheScreenScaledTwiceAltEnterGivesAWindowAndAltF4Ends) {
   ASSERT_FALSE(Empty(CaptureWindow()) && window_.empty());
   Tool({"xdotool", "key", "--window", window_, "alt+Return"});
   double same = 0;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        same = ShareEqual(CaptureWindow(), title);
-        return same > 0.99;
-      },
-      30s))
+  EXPECT_TRUE(WaitForWindowShowing(title, 30s, same))
       << "Alt+Enter never gave a window of the picture's size; last share " << same;
 
   auto asked = std::chrono::steady_clock::now();
@@ -674,12 +678,7 @@ TEST_F(WineWindow, EscapeLeavesFullScreen) {
   for (int press = 1; press <= 2; ++press) {
     Tool({"xdotool", "key", "--window", window_, "Escape"});
     double same = 0;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          same = ShareEqual(CaptureWindow(), title);
-          return same > 0.99;
-        },
-        30s))
+    EXPECT_TRUE(WaitForWindowShowing(title, 30s, same))
         << "Escape " << press << " did not leave a window of the picture's size; last share " << same;
     std::this_thread::sleep_for(500ms);
   }
@@ -725,16 +724,6 @@ TEST_F(WineWindow, TheStepViewsArrowsHomeAndEndMoveThroughTheCalls) {
     typed.push_back("{\"op\":\"KeyPress\",\"code\":" + std::to_string(code) + "}");
   }
   EXPECT_EQ(codes, typed);
-}
-
-// The share of the pixels above row `rows` that are the same in a and b.
-double ShareEqualAbove(const Rgb& a, const Rgb& b, int rows) {
-  if (Empty(a) || a.width != b.width || a.height != b.height || rows > a.height) return 0;
-  std::size_t same = 0;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < a.width; ++x) same += a.At(x, y) == b.At(x, y);
-  }
-  return static_cast<double>(same) / (static_cast<double>(a.width) * rows);
 }
 
 // Paused, the strip along the bottom is the kept flips: a click on its left end shows the
