@@ -302,6 +302,20 @@ test("outputs are streamed to the host's files under the bytes of their names", 
   spawnSync(nativeProgram, ["--headless", "--seed", "7", "--frames", "300", "--trace", native]);
   assert.ok(fs.readFileSync(Buffer.from(path.join(dir, "t\xff\xfe.jsonl"), "latin1")).equals(fs.readFileSync(native)));
 
+  // A name of no UTF-8 in the trace's Failure record: its bytes escaped as natively.
+  const failed = {};
+  for (const [who, command] of [
+    ["native", `exec "$0"`],
+    ["node", `exec node --no-experimental-fetch "$0" "$1"`],
+  ]) {
+    const script = `${command} --headless --frames 10 --trace failed-${who}.jsonl --screenshot "5:$(printf 'm\\377\\303/s.png')"`;
+    const program = who === "native" ? nativeProgram : runner;
+    assert.equal(spawnSync("bash", ["-c", script, program, site], { cwd: dir, stdio: "ignore" }).status, 1, who);
+    failed[who] = fs.readFileSync(path.join(dir, `failed-${who}.jsonl`), "latin1");
+  }
+  assert.match(failed.native, /\{"op":"Failure","message":"cannot write m\\u00ff\\u00c3\/s\.png: /);
+  assert.equal(failed.node, failed.native);
+
   // While a long run goes on, its trace and sound are already on the host's files.
   const trace = path.join(dir, "long.jsonl");
   const child = spawn("/usr/bin/time", ["-f", "%M", "node", ...longRun(6000, trace, path.join(dir, "long.wav"))], {
