@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/trace_replay.h"
 #include "platform/views/flip_history.h"
 #include "platform/views/presentation.h"
 #include "platform/views/timeline.h"
@@ -578,8 +579,11 @@ TEST(Replay, ADamagedTraceNamesItsLineAndKeepsTheOutputsUpToThere) {
     return join(edited);
   };
   const int blt = lineWith("\"op\":\"Blt\"", 3000), tick = lineWith("GetTickCount", 1500),
-            rnd = lineWith("\"op\":\"Rnd\"", 20), click = lineWith("\"op\":\"Click\"");
-  for (int line : {blt, tick, rnd, click}) ASSERT_GT(line, 0);
+            rnd = lineWith("\"op\":\"Rnd\"", 20), click = lineWith("\"op\":\"Click\""),
+            flip = lineWith("\"op\":\"Flip\"", 1500);
+  for (int line : {blt, tick, rnd, click, flip}) ASSERT_GT(line, 0);
+  // Saved at flip 1500: the lines up to it, whole.
+  const std::string savedAt = join({lines.begin(), lines.begin() + flip});
   struct Damage {
     const char* name;
     std::string trace;
@@ -609,6 +613,13 @@ TEST(Replay, ADamagedTraceNamesItsLineAndKeepsTheOutputsUpToThere) {
       {"a trace that goes on after the end", text + lines[0], static_cast<int>(lines.size()) + 1,
        "the run has ended where the trace goes on"},
       {"lines of Windows", replaced(2, lines[1].substr(0, lines[1].size() - 1) + "\r\n"), 2, "damaged, "},
+      // Only a saved run's End right after its last flip ends the replay there.
+      {"a saved end away from a flip",
+       savedAt + lines[static_cast<std::size_t>(flip)] + std::string(kSavedEnd), flip + 2, "the run makes"},
+      {"a saved end that is not the last line",
+       savedAt + std::string(kSavedEnd) + lines[static_cast<std::size_t>(flip)], flip + 1, "the run makes"},
+      {"a saved end with a failure's status", savedAt + "{\"op\":\"End\",\"code\":1,\"saved\":true}\n",
+       flip + 1, "the run makes"},
   };
   for (const Damage& damage : damages) {
     const std::string damaged = dir.File("damaged.jsonl"), out = dir.File("out.jsonl");
@@ -630,6 +641,32 @@ TEST(Replay, ADamagedTraceNamesItsLineAndKeepsTheOutputsUpToThere) {
                                                  named - 1, static_cast<std::ptrdiff_t>(lines.size()))}))
         << damage.name;
   }
+}
+
+TEST(Replay, ARunSavedAtAFlipReplaysToThatFlipAndEndsThere) {
+  // A run saved while it went on (the page's Save run): its trace up to a flip, whole lines,
+  // and the saved End record. Its replay shows that flip as the run did and writes the same
+  // trace, ending where it ends, without the shutdown the run had not reached.
+  testing::TempDir dir;
+  const std::string recorded = dir.File("recorded.jsonl");
+  ASSERT_EQ(Stackel("--headless " + kRecordedRuns[0].options + " --trace " + recorded +
+                    " --screenshot 1700:" + dir.File("recorded.png"))
+                .status,
+            0);
+  const std::string text = Bytes(recorded);
+  const std::string flip = "{\"op\":\"Flip\",\"flags\":1,\"n\":1700}\n";
+  const std::size_t at = text.find(flip);
+  ASSERT_NE(at, std::string::npos);
+  const std::string saved = text.substr(0, at + flip.size()) + "{\"op\":\"End\",\"code\":0,\"saved\":true}\n";
+  ASSERT_NE(saved.find("\"op\":\"Click\""), std::string::npos);
+  ASSERT_NE(saved.find("\"op\":\"KeyPress\""), std::string::npos);
+  WriteText(dir.File("saved.jsonl"), saved);
+  const Ran replayed = Stackel("--headless --replay " + dir.File("saved.jsonl") + " --trace " +
+                               dir.File("replayed.jsonl") + " --screenshot 1700:" + dir.File("replayed.png"));
+  EXPECT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(replayed.err, "");
+  EXPECT_TRUE(Bytes(dir.File("replayed.jsonl")) == saved);
+  EXPECT_TRUE(Bytes(dir.File("replayed.png")) == Bytes(dir.File("recorded.png")));
 }
 
 TEST(Replay, RefusesWhatTheTraceSaysAndATraceThatCannotBeRead) {

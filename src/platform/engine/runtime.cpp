@@ -147,7 +147,9 @@ std::string Runtime::AppPath() const {
                 os::Utf8Path(installed) + " (" + notInstalled + "); --assets DIR names their folder");
 }
 
-void Runtime::End(int code) {
+void Runtime::End(int code) { EndRun(code, false); }
+
+void Runtime::EndRun(int code, bool saved) {
   // A failure of the ending itself (an output that cannot be finished) ends the run with
   // status 1; it is told only when nothing was told before.
   auto failed = [&code](const std::exception& error) {
@@ -163,7 +165,11 @@ void Runtime::End(int code) {
     failed(error);
   }
   ended_ = true;
-  trace_.Add("End").Int("code", code);
+  {
+    Trace::Record end = trace_.Add("End");
+    end.Int("code", code);
+    if (saved) end.Bool("saved", true);
+  }
   if (replay_ != nullptr) {
     // A replay whose trace goes on, or that left it on the way out, ends with its reason.
     replay_->Ended();
@@ -198,6 +204,9 @@ void Runtime::Flip(const Image& frame, std::int32_t flags) {
   bool close = backend_.CloseRequested();
   if (replay_ != nullptr) {
     if (Replaying()) input_.clear();
+    // A trace saved while its run went on ends after this flip, and so does its replay: with
+    // the same End record and without the shutdown, which the recorded run had not reached.
+    if (replay_->SavedAfterFlip()) EndRun(0, true);
     // The replayed run was closed after this flip; a close asked for now ends the replay
     // where it stands, and the shutdown that follows is the program's own.
     if (replay_->ClosedAfterFlip()) {

@@ -109,6 +109,9 @@ class Runtime {
   bool Replaying() const;
   // Hands one key press or click to the window, with its record.
   void HandOver(const InputEvent& event);
+  // End's work; `saved` writes the End record of a trace saved while its run went on
+  // (kSavedEnd), where a replay of such a trace ends.
+  [[noreturn]] void EndRun(int code, bool saved);
 
   Backend& backend_;
   Options options_;

@@ -181,6 +181,10 @@ bool TraceReplay::ClosedAfterFlip() const {
          (*op == "Release" || *op == "RestoreDisplayMode" || *op == "SetCooperativeLevel" || *op == "End");
 }
 
+bool TraceReplay::SavedAfterFlip() const {
+  return saved_ && Holding() && flipsMet_ == flips_ && next_ + 1 == starts_.size();
+}
+
 void TraceReplay::Match(std::string_view line) noexcept {
   if (!Holding()) return;
   try {
@@ -235,6 +239,8 @@ void TraceReplay::Learn() {
     }
   }
   flips_ = static_cast<int>(std::min<std::int64_t>(flips, std::numeric_limits<int>::max()));
+  const std::size_t lines = starts_.size();
+  saved_ = lines >= 2 && Line(lines - 1) == kSavedEnd && OpAt(lines - 2) == "Flip";
   if (readings.empty()) return;
   const auto [firstFlips, firstValue] = readings.front();
   auto elapsed = [](std::int64_t k, int hz) { return k * 1000 / hz; };

@@ -24,6 +24,10 @@ struct ReplayLeft {
   std::string message;
 };
 
+// The last line of a trace saved while its run went on: the run, replayed, ends right after
+// the flip before it with status 0. A finished run's End follows its shutdown's records.
+inline constexpr std::string_view kSavedEnd = "{\"op\":\"End\",\"code\":0,\"saved\":true}\n";
+
 class TraceReplay {
  public:
   // Reads the trace at path; a file that cannot be read is a Failure.
@@ -45,6 +49,10 @@ class TraceReplay {
   // True when the flip just made is the trace's last and its next records are the shutdown's:
   // the run was closed after it (a close request, the end of --frames).
   bool ClosedAfterFlip() const;
+  // True when the flip just made is the last of a trace saved from a run that went on after
+  // it (the page's Save run): its one record after that flip is kSavedEnd, and the replay ends
+  // there with that record, without the program's shutdown, as the trace does.
+  bool SavedAfterFlip() const;
 
   // Holds a record the program made against the trace's next line. Never throws: a record
   // that differs is kept as the reason, and Check throws it at the next reading or flip.
@@ -75,6 +83,7 @@ class TraceReplay {
   std::size_t next_ = 0;             // the next line the program's records meet
   int flips_ = 0;                    // the trace's last flip
   int flipsMet_ = 0;
+  bool saved_ = false;  // the trace ends with kSavedEnd right after a flip
   int refresh_ = 60;
   std::int32_t tickStart_ = 1000;
   std::string left_;
