@@ -1,7 +1,7 @@
 // What the web build's page and node runner take from the program instead of keeping copies:
 // the options and the form of their values, how many flips the loading screen lasts, where a
-// click lowers the layer, and the codes of the keys the page hands over that have no
-// character. One JSON object, made once.
+// click lowers the layer, the codes of the keys the page hands over that have no character,
+// and the last record of a run saved while it went on. One JSON object, made once.
 #include <emscripten.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
+#include "platform/engine/trace_replay.h"
 #include "platform/formats/json_writer.h"
 #include "platform/views/keys.h"
 
@@ -44,6 +45,8 @@ std::string FactsJson() {
     }
   }
   facts.Int("stepViewKey", views::kStepViewKey);
+  // The End record that the page's Save run writes after the flip it saves to.
+  facts.Str("savedEnd", kSavedEnd);
   std::string& options = facts.Key("options");
   options += '[';
   std::string_view comma;

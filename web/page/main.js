@@ -5,8 +5,10 @@
 //   ?args=OPTIONS   the program's options, as on the command line (spaces between them).
 //   With --headless among them the run starts at once, without sound, on the virtual
 //   display and clock, and the files it writes are kept in stackelPage.files when it ends.
+// Otherwise the program writes its trace to a device (saved-runs.js keeps it for Save run),
+// and a saved run opened (Open run, or a file dropped on the page) is replayed by a new run.
 import { callMain } from "../shared/program.js";
-import { fetchScene, newModule, readOut } from "./program.js";
+import { fetchScene, newModule, readOut, writeDevice } from "./program.js";
 import { show } from "./screen.js";
 import { openAudio } from "./sound.js";
 import { input, page, setState, statusText, touchScreen } from "./state.js";
@@ -23,6 +25,12 @@ const importLive = () => (liveImport ??= import("./live.js"));
 // The source panel (source-panel.js), imported when a view first shows calls.
 let panel = null;
 const sourcePanel = () => (panel ??= import("./source-panel.js"));
+// Saved runs (saved-runs.js), imported once the first title picture is shown or a run is opened.
+let savedRunsImport = null;
+let savedRuns = null;
+const importSavedRuns = () => (savedRunsImport ??= import("./saved-runs.js"));
+const kTraceDevice = "/dev/stackel-trace";
+let runTrace = null; // the current run's trace as the device is given it: { written: [] }
 function showCalls(json) {
   if (panel || json !== "null") sourcePanel().then((p) => p.show(json));
   if (live) live.callsShown(json);
@@ -38,6 +46,14 @@ const pageCalls = {
       page.firstFrameMs = now;
       fetchScene();
     }
+    if (runTrace && !runTrace.followed) {
+      const trace = (runTrace.followed = runTrace);
+      importSavedRuns().then((module) => {
+        savedRuns = module;
+        if (trace === runTrace) module.follow(trace);
+      }, fail);
+    }
+    if (savedRuns) savedRuns.flipShown();
     if (live) live.flipShown(flip, now);
   },
   nextRefresh: () => live.nextRefresh(),
@@ -61,6 +77,7 @@ let prepared = newModule(pageCalls, fail);
 async function run() {
   const next = prepared;
   prepared = null;
+  runGoing = true;
   input.length = 0;
   page.flips = 0;
   page.shownFlip = 0;
@@ -68,6 +85,10 @@ async function run() {
   page.exitCode = null;
   input.push(...startKeys);
   module = await (next || newModule(pageCalls, fail));
+  const replay = replayNext;
+  replayNext = null;
+  page.lines.length = 0;
+  page.replaying = replay ? replay.name : null;
   cover.hidden = true;
   // The picture takes the focus once it runs (from the cover), and its keys go to the demo.
   const screen = document.getElementById("screen");
@@ -81,23 +102,71 @@ async function run() {
     screen.focus({ preventScroll: true });
   }
   page.readFile = (path) => module.FS.readFile(path);
+  let runArgs = args;
   if (!headless) {
+    runTrace = { written: [] };
+    const trace = runTrace;
+    writeDevice(module.FS, kTraceDevice, (bytes) => trace.written.push(bytes));
+    if (replay) {
+      module.FS.mkdir("/runs");
+      module.FS.writeFile(`/runs/${replay.name}`, replay.bytes, { canOwn: true });
+      runArgs = ["--replay", `/runs/${replay.name}`, "--trace", kTraceDevice];
+    } else if (!args.includes("--trace")) {
+      runArgs = [...args, "--trace", kTraceDevice];
+    }
     live = await importLive();
     live.newRun();
   }
-  setState("running", headless ? "Running headless…" : "Running");
+  setState("running", headless ? "Running headless…" : replay ? `Replaying ${replay.name}` : "Running");
   // A headless run that captures quotes the program's lines from the module's /sources/.
   if (headless && args.includes("--capture")) await (await import("./sources.js")).writeSources(module.FS);
   page.mainMs = performance.now();
-  const code = await callMain(module, args);
+  const code = await callMain(module, runArgs);
   page.endMs = performance.now();
   if (live) live.stopSound();
   page.exitCode = code;
   readOut(module.FS, page.files);
+  if (savedRuns) savedRuns.flipShown();
+  runGoing = false;
   if (page.state === "failed") return;
-  setState("ended", `The demo has ended (status ${code}).`);
+  // Closed for a saved run opened meanwhile: that one starts.
+  if (replayNext) {
+    start();
+    return;
+  }
+  // A run that fails ends with the program's line, a replay's naming the line of its trace.
+  const line = page.lines.findLast((text) => text.startsWith("stackel"));
+  if (code !== 0 && line) setState("ended", `${line} (status ${code})`);
+  else if (replay) setState("ended", `The replay of ${replay.name} has ended (status ${code}).`);
+  else setState("ended", `The demo has ended (status ${code}).`);
   if (!headless) ended.hidden = false;
 }
+
+// A saved run to replay ({ name, bytes }): the run on the page is closed first (the program
+// ends as after a close request), and this one starts when it has ended; a run still starting
+// replays it.
+let replayNext = null;
+let runGoing = false; // from run()'s start to the program's end
+function replayRun(saved) {
+  replayNext = saved;
+  if (!runGoing) start();
+  else if (page.state === "running") module.hostCloseState = () => 1;
+}
+const openFile = document.getElementById("open-file");
+const openRun = (file) => importSavedRuns().then((module) => module.open(file, replayRun), fail);
+document.getElementById("open-run").addEventListener("click", () => openFile.click());
+openFile.addEventListener("change", () => {
+  if (openFile.files.length > 0) openRun(openFile.files[0]);
+  openFile.value = "";
+});
+document.addEventListener("dragover", (event) => {
+  if (event.dataTransfer.types.includes("Files")) event.preventDefault();
+});
+document.addEventListener("drop", (event) => {
+  if (event.dataTransfer.files.length === 0) return;
+  event.preventDefault();
+  openRun(event.dataTransfer.files[0]);
+});
 
 // A failure is said on the cover, over the canvas, and on the status line.
 function fail(error) {
@@ -123,7 +192,9 @@ function start(keys = []) {
     openAudio();
     importLive().catch(() => {}); // asked for now; run() waits for it
   }
-  run().catch(fail);
+  run()
+    .catch(fail)
+    .finally(() => (runGoing = false));
 }
 const calmStart = document.getElementById("calm-start");
 const viewKey = (letter) => ({ kind: "key", code: letter.charCodeAt(0) });

@@ -33,7 +33,10 @@ export async function newModule(pageCalls, fail) {
       await module.sceneWritten;
     },
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    printErr: (text) => {
+      page.lines.push(text);
+      console.error(text);
+    },
     page: pageCalls,
   });
   page.facts ??= programFacts(module);
@@ -50,4 +53,17 @@ export function readOut(FS, files, dir = "/out") {
     if (FS.isDir(FS.stat(path).mode)) readOut(FS, files, path);
     else files[path] = FS.readFile(path);
   }
+}
+
+// A device at `path` in the module's files that hands each write made to it to `take`, as a
+// copy (the run's trace, which main.js passes to saved-runs.js).
+export function writeDevice(FS, path, take) {
+  const device = FS.makedev(64, 0);
+  FS.registerDevice(device, {
+    write: (stream, buffer, offset, length) => {
+      take(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
+      return length;
+    },
+  });
+  FS.mkdev(path, device);
 }

@@ -24,6 +24,10 @@ export const page = {
   told: () => null, // what the program last told of its views and screen (words.js)
   announced: [], // every text given to the live region, in order (words.js)
   captions: [], // every sound's caption and pan as it started (words.js)
+  lines: [], // what the current run's program wrote to its standard error, a line each
+  replaying: null, // the name of the saved run the current run replays
+  notice: null, // { text, until }: said on the status line until then (saved-runs.js)
+  savedRuns: null, // the trace the run keeps, once saved-runs.js has come
 };
 window.stackelPage = page;
 

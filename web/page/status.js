@@ -2,7 +2,7 @@
 // rate the flips are coming, and how to end the demo; then what to do in the scene; or what
 // is true now when that is something else (paused, the step view, the goodbye: words.js).
 import { page, showStatus, touchScreen } from "./state.js";
-import { newRun as newWords, statusNow } from "./words.js";
+import { announce, newRun as newWords, statusNow } from "./words.js";
 
 const endsIt = touchScreen ? "the Space bar button ends the demo" : "the space bar ends the demo";
 let rateMark = { flip: 0, ms: 0 };
@@ -11,6 +11,7 @@ let flipsPerSecond = 60;
 export function newRun() {
   rateMark = { flip: 0, ms: 0 };
   newWords();
+  if (page.replaying) announce(`Replaying ${page.replaying}.`);
 }
 
 export function flipShown(flip, now) {
@@ -19,11 +20,10 @@ export function flipShown(flip, now) {
     rateMark = { flip, ms: now };
   }
   const { titleFlips } = page.facts;
-  showStatus(
-    statusNow(
-      flip < titleFlips
-        ? `Title screen, ${Math.ceil((titleFlips - flip) / flipsPerSecond)} s left; ${endsIt}.`
-        : `${touchScreen ? "Tap" : "Click"} her blue bikini bottoms; ${endsIt}.`,
-    ),
-  );
+  if (page.notice && now < page.notice.until) return;
+  let usual = `${touchScreen ? "Tap" : "Click"} her blue bikini bottoms; ${endsIt}.`;
+  if (page.replaying) usual = `Replaying ${page.replaying}`;
+  else if (flip < titleFlips)
+    usual = `Title screen, ${Math.ceil((titleFlips - flip) / flipsPerSecond)} s left; ${endsIt}.`;
+  showStatus(statusNow(usual));
 }

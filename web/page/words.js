@@ -23,7 +23,7 @@ page.told = () => told;
 // The live region takes one text at a time; a newer one replaces what is still unread.
 // Texts are given in the order they were asked for, a call's waiting for the sources.
 let queue = Promise.resolve();
-function announce(text) {
+export function announce(text) {
   queue = queue.then(async () => {
     const words = await text;
     page.announced.push(words);
@@ -78,7 +78,12 @@ export function views(state) {
 // The status line while the demo runs: what is true now, else what the run says (status.js).
 export function statusNow(usual) {
   if (!told) return usual;
-  const end = touchScreen ? "the Space bar button ends the demo" : "the space bar ends the demo";
+  // A replay's keys and clicks are its trace's: the space bar does not end it.
+  const end = page.replaying
+    ? `replaying ${page.replaying}`
+    : touchScreen
+      ? "the Space bar button ends the demo"
+      : "the space bar ends the demo";
   if (told.screen === "goodbye") return "The goodbye screen: the demo ends by itself.";
   if (told.stepping) {
     return touchScreen

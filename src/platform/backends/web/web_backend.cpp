@@ -7,6 +7,7 @@
 //   Keys (views/keys.h): every one of the table's, which the page gives as codes (a key's
 //   character, or views::PageCodeOf's for those without one), mapped in KeyOfPage; a call of
 //   the source panel's list comes as an input of its own.
+//   Closing: when the page asks (Module.hostCloseState, host_close.h), to start another run.
 //   Features: none here; full screen (Alt+Enter, left by Escape) and the sound off and on (M)
 //   are the page's own, done in its key handler, where the browser allows full screen.
 #include "platform/backends/web/web_backend.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/backends/web/canvas_picture.h"
+#include "platform/engine/host_close.h"
 #include "platform/raster/text.h"
 #include "platform/sound/mixer.h"
 #include "platform/views/frame_calls.h"
@@ -89,7 +91,8 @@ class WebBackend : public views::Presentation {
 
   void RestoreDisplay() override {}
   std::uint32_t ClockSeed() override { return static_cast<std::uint32_t>(PageClockSeed()); }
-  bool CloseRequested() override { return false; }
+  // The page closes a run to start another (a saved run opened while one goes on).
+  bool CloseRequested() override { return HostAsksToClose(); }
 
   void StartSound(Mixer& mixer) override {
     mixer_ = &mixer;
