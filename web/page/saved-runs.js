@@ -3,7 +3,7 @@
 //   The run on the page keeps its trace as the program writes it (main.js hands over the
 //   writes to its trace device): the places where each flip's record ends, the newest few
 //   megabytes as written, and all before them gzipped, so that a half hour's 156 MB of trace
-//   is kept in some 4 MB. Save run downloads stackel-run.jsonl: the trace up to the flip on
+//   is kept in some 5 MB. Save run downloads stackel-run.jsonl: the trace up to the flip on
 //   the canvas, ended by the record of a run saved while it went on (page.facts.savedEnd),
 //   which --replay plays to that flip and no further; a run that has ended, whole.
 //   Open run, or a file dropped on the page, hands the file's bytes to main.js, which replays
@@ -106,10 +106,14 @@ export function follow(run) {
   flipShown();
 }
 
+let keptMs = 0; // the time taken keeping the trace, for the measurements
+
 export function flipShown() {
   if (!written) return;
+  const start = performance.now();
   for (const bytes of written.splice(0)) kept.add(bytes);
   saveButton.disabled = kept.flips === 0;
+  keptMs += performance.now() - start;
 }
 
 // The saved run as a Blob of its trace: up to the flip on the canvas (or the last one kept)
@@ -150,5 +154,11 @@ export async function open(file, replay) {
   replay({ name: file.name || kSavedName, bytes: new Uint8Array(await file.arrayBuffer()) });
 }
 
-// For the tests and the curious: what the run's trace keeps in memory now, and its size.
-page.savedRuns = { savedRun, keptBytes: () => kept?.keptBytes() ?? 0, tracedBytes: () => kept?.bytes ?? 0 };
+// For the tests and the curious: the saved run, what the run's trace keeps in memory now, its
+// size as written, and the time the page has taken keeping it.
+page.savedRuns = {
+  savedRun,
+  keptBytes: () => kept?.keptBytes() ?? 0,
+  tracedBytes: () => kept?.bytes ?? 0,
+  keptMs: () => keptMs,
+};
