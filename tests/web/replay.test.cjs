@@ -105,3 +105,22 @@ test("a trace cut short ends the replay with the native program's line and the t
   }
   assert.equal(results[0].stderr, results[1].stderr);
 });
+
+test("a run saved at a flip (its lines up to it and the saved End) replays under node to the same trace", () => {
+  const recorded = path.join(scratch, "to-save.jsonl");
+  const args = ["--headless", "--seed", "5", "--frames", "1500", "--click", "1350:235,334", "--key", "1360:120"];
+  assert.equal(run([...args, "--trace", recorded], true).status, 0);
+  const text = fs.readFileSync(recorded, "latin1");
+  const flip = '{"op":"Flip","flags":1,"n":1400}\n';
+  const saved = path.join(scratch, "saved.jsonl");
+  fs.writeFileSync(
+    saved,
+    text.slice(0, text.indexOf(flip) + flip.length) + '{"op":"End","code":0,"saved":true}\n',
+    "latin1",
+  );
+  const out = path.join(scratch, "saved-out.jsonl");
+  const replayed = run(["--headless", "--replay", saved, "--trace", out], false);
+  assert.equal(replayed.status, 0, replayed.stderr);
+  assert.equal(replayed.stderr, "");
+  assert.ok(fs.readFileSync(out).equals(fs.readFileSync(saved)), "the trace differs");
+});
