@@ -258,7 +258,7 @@ TEST_F(WineHeadless, GivesTheNativeTraceSoundAndPicturesForALongScriptedRun) {
 
 // A run recorded natively (a tick counter that wraps, 144 Hz, clicks and keys) replayed by the
 // Windows program gives its trace and sound byte for byte; a trace cut short ends the replay
-// with the native program's one line and status.
+// with the native program's one line and status; one saved at a flip replays to that flip.
 TEST_F(WineHeadless, ReplaysANativeRecordedRunByteForByteAndNamesTheLineOfACutTrace) {
   const fs::path recorded = work_ / "recorded.jsonl";
   ChildResult native =
@@ -287,6 +287,21 @@ TEST_F(WineHeadless, ReplaysANativeRecordedRunByteForByteAndNamesTheLineOfACutTr
   ASSERT_EQ(ProgramLines(cutWindows).size(), 1U) << cutWindows.stderrText;
   EXPECT_NE(ProgramLines(cutWindows)[0].find("the trace ends here"), std::string::npos)
       << cutWindows.stderrText;
+
+  // Saved at a flip while the run went on (the page's Save run): the lines up to it and the
+  // saved End record, replayed to that flip and no further, to the same trace.
+  const std::string flip = "{\"op\":\"Flip\",\"flags\":1,\"n\":2000}\n";
+  ASSERT_NE(text.find(flip), std::string::npos);
+  const fs::path saved = work_ / "saved.jsonl";
+  {
+    std::ofstream out(saved, std::ios::binary);
+    out << text.substr(0, text.find(flip) + flip.size()) << "{\"op\":\"End\",\"code\":0,\"saved\":true}\n";
+  }
+  ChildResult savedWindows =
+      RunWindows({"--headless", "--replay", saved.string(), "--trace", (work_ / "saved-out.jsonl").string()});
+  EXPECT_EQ(savedWindows.status, 0) << savedWindows.stderrText;
+  EXPECT_TRUE(ReadFile(work_ / "saved-out.jsonl") == ReadFile(saved))
+      << "the saved run's replayed trace differs";
 }
 
 // Names beyond ASCII reach the files whole (the wide command line, wide opens and folder
