@@ -25,6 +25,7 @@
 
 #include "facts/babe_layout.h"
 #include "facts/scene_layout.h"
+#include "platform/views/frame_views.h"
 #include "support/child_process.h"
 #include "support/png_reader.h"
 #include "support/trace_reader.h"
@@ -44,6 +45,7 @@ using stackel::testing::VirtualDisplay;
 using stackel::testing::WaitExit;
 using stackel::testing::WaitForHitOnTheBabe;
 using stackel::testing::WaitUntil;
+using stackel::views::FrameViews;
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 constexpr int kPictureW = stackel::kScreenPlace.Width(), kPictureH = stackel::kScreenPlace.Height();
@@ -416,8 +418,14 @@ TEST_F(DesktopRun, AStepLetsOneFlipThroughSlowMotionRunsTheProgramAtAQuarterAndA
   Tool({"xdotool", "key", "s"});
   std::this_thread::sleep_for(300ms);
   const double slow = rate(800ms, slowTicks);
+  // Slowed, each flip stays kSlowFactor refreshes on the screen, so flips come at most at that
+  // share of the refresh rate. Running, they come at the refresh rate only while the machine
+  // keeps up: a busy one (a sanitizer build on two cores) draws fewer, and since three of a
+  // slowed flip's four refreshes draw nothing, the slowed rate is then more than a quarter of
+  // the running one. So the bound is the refresh rate's share, not the running rate's.
+  const double slowedAtMost = std::stod(kFastRefresh) / 1000 / FrameViews::kSlowFactor;
   EXPECT_GT(normal, 0.0);
-  EXPECT_LT(slow, normal * 0.4) << "flips a ms: " << normal << " running, " << slow << " slowed";
+  EXPECT_LT(slow, slowedAtMost * 1.1) << "flips a ms: " << normal << " running, " << slow << " slowed";
   EXPECT_GT(slow, normal * 0.1) << "flips a ms: " << normal << " running, " << slow << " slowed";
   EXPECT_GT(normalTicks, 0.8);
   EXPECT_LT(slowTicks, 0.4) << "program ms a real ms while slowed";

@@ -83,8 +83,9 @@ class VirtualDisplay {
   VirtualDisplay(int width, int height, std::filesystem::path work) : work_(std::move(work)) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
+    xvfb_ =
+        Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+               std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"});
     close(fds[1]);
     std::string number;
     char c;
@@ -92,6 +93,14 @@ class VirtualDisplay {
     close(fds[0]);
     if (number.empty()) return;
     name_ = ":" + number;
+    // The first key xdotool sends moves the server's core keyboard from Xvfb's own device to
+    // XTEST's, and the server tells every client that the keyboard's map changed. Openbox
+    // answers by dropping all its key grabs and taking them again, one round trip at a time,
+    // and a key that comes meanwhile goes to the focused window instead: an Alt+F4 then never
+    // closes it. So a key is pressed before openbox starts, making that move with no one to
+    // tell (xdotool's exit waits for the server to have taken it), and the server keeps its
+    // state when that last client leaves (-noreset), where it would go back to its own device.
+    Tool({"xdotool", "key", "shift"});
     openbox_ = Spawn({"openbox"}, {"DISPLAY=" + name_});
     WaitUntil(
         [&] {
