@@ -94,6 +94,12 @@ inline int ExitStatusOf(int waitStatus) {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
 
+// Whether a child started by Spawn has not ended yet; it is left unreaped for WaitExit.
+inline bool StillRunning(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 // The exit status of a child started by Spawn, or nothing when it was still running at the
 // timeout (it is killed then, so no test leaves it behind).
 inline std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {

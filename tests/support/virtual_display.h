@@ -32,6 +32,17 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The file's first `size` bytes (all of it when shorter), for a wait on what a run writes
+// first: a headless run writes its trace faster than a sanitizer build's ReadFile reads it on a
+// busy machine, and such a read of the whole file ends only when the run does.
+inline std::string ReadFileStart(const std::filesystem::path& path, std::size_t size) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
 // Waits for something a run shows when it is ready, looking every 50 ms; whether it came. The
 // limits the tests give are generous, so that a busy machine (or a sanitizer build) does not
 // fail a check; the promptness checks keep their own.

@@ -41,7 +41,9 @@ using namespace std::chrono_literals;
 using stackel::PixelRect;
 using stackel::testing::ChildResult;
 using stackel::testing::ReadFile;
+using stackel::testing::ReadFileStart;
 using stackel::testing::Spawn;
+using stackel::testing::StillRunning;
 using stackel::testing::TraceWithHit;
 using stackel::testing::VirtualDisplay;
 using stackel::testing::WaitChild;
@@ -908,7 +910,11 @@ TEST_F(WineHeadless, CtrlCEndsTheRunThroughItsShutdownWithStatusZero) {
   pid_t run = StartWindows({"--headless", "--refresh", "60", "--frames", "100000", "--trace", trace.string()},
                            {}, work_ / "interrupted.err");
   ASSERT_GT(run, 0);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(trace).find("\"op\":\"Flip\"") != std::string::npos; }, 30s));
+  // In its loop once its first flip is written, a few kilobytes in; only that start is read,
+  // since a whole read can last as long as the run (ReadFileStart).
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ReadFileStart(trace, 64 * 1024).find("\"op\":\"Flip\"") != std::string::npos; }, 30s));
+  ASSERT_TRUE(StillRunning(run)) << "the run was over before its Ctrl+C was sent";
   kill(run, SIGINT);
   EXPECT_EQ(WaitExit(run, 10s), 0);
   const std::string written = ReadFile(trace);
