@@ -115,6 +115,7 @@ test("a live run saved replays natively and in the page, chosen or dropped, to t
     assert.ok((await page.evaluate(() => window.stackelPage.captions.length)) > captions, "the replay's sounds");
     assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
     assert.equal(await page.textContent("#status"), "The replay of saved.jsonl has ended (status 0).");
+    assert.equal(await page.textContent("#ended p"), "The replay has ended.");
     assert.ok((await pageTrace(page)).equals(fs.readFileSync(saved)), "the page's replay of the chosen file differs");
     // Save run after the end gives that trace whole.
     assert.ok(fs.readFileSync(await save(page, "again.jsonl")).equals(fs.readFileSync(saved)));

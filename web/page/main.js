@@ -139,6 +139,7 @@ async function run() {
   if (code !== 0 && line) setState("ended", `${line} (status ${code})`);
   else if (replay) setState("ended", `The replay of ${replay.name} has ended (status ${code}).`);
   else setState("ended", `The demo has ended (status ${code}).`);
+  ended.querySelector("p").textContent = replay ? "The replay has ended." : "The demo has ended.";
   if (!headless) ended.hidden = false;
 }
 
