@@ -26,7 +26,17 @@ const open = (options = {}) =>
     ...options,
   });
 const waitFor = (page, check, arg) => page.waitForFunction(check, arg, { timeout: 120000 });
-const ended = (page) => waitFor(page, () => window.stackelPage.state === "ended");
+// The end of the replay of the file `name` (the page's state stays "ended" until a new run
+// has begun, and the status is set only at its end).
+const replayEnded = (page, name) =>
+  waitFor(
+    page,
+    (n) =>
+      window.stackelPage.replaying === n &&
+      window.stackelPage.state === "ended" &&
+      window.stackelPage.exitCode !== null,
+    name,
+  );
 
 // Save run's download, written to the scratch folder as `name`; gives its path.
 async function save(page, name) {
@@ -111,7 +121,7 @@ test("a live run saved replays natively and in the page, chosen or dropped, to t
     assert.deepEqual(await axeViolations(page), []);
     if (shots) await page.screenshot({ path: path.join(shots, "replayed-paused-exploded.png") });
     await page.keyboard.press("p");
-    await ended(page);
+    await replayEnded(page, "saved.jsonl");
     assert.ok((await page.evaluate(() => window.stackelPage.captions.length)) > captions, "the replay's sounds");
     assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
     assert.equal(await page.textContent("#status"), "The replay of saved.jsonl has ended (status 0).");
@@ -122,8 +132,7 @@ test("a live run saved replays natively and in the page, chosen or dropped, to t
 
     // Dropped on the page once it has ended: replayed again to the same trace.
     assert.equal(await drop(page, "stackel-run.jsonl", fs.readFileSync(saved)), true);
-    await waitFor(page, () => window.stackelPage.replaying === "stackel-run.jsonl");
-    await ended(page);
+    await replayEnded(page, "stackel-run.jsonl");
     assert.ok((await pageTrace(page)).equals(fs.readFileSync(saved)), "the page's replay of the dropped file differs");
     assert.deepEqual(errors, []);
   } finally {
@@ -151,8 +160,11 @@ test("a damaged or foreign file ends with the program's line, one too large is r
     ];
     for (const { name, bytes, says } of cases) {
       await page.setInputFiles("#open-file", { name, mimeType: "application/octet-stream", buffer: bytes });
-      await ended(page);
+      await replayEnded(page, name);
       assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 1, name);
+      // Save run saves this run, to its last flip: a run left before its first has none.
+      const flips = await page.evaluate(() => window.stackelPage.flips);
+      assert.equal(await page.isDisabled("#save-run"), flips === 0, name);
       // The program's one line, as the native program says it of the same file, and its status.
       fs.writeFileSync(path.join(site.scratch, name), bytes);
       const native = spawnSync(nativeProgram, ["--headless", "--replay", name], {
@@ -184,7 +196,7 @@ test("a damaged or foreign file ends with the program's line, one too large is r
     assert.equal(await page.evaluate(() => window.stackelPage.state), "ended");
     // Still usable: the good run replays to its trace.
     await page.setInputFiles("#open-file", good);
-    await ended(page);
+    await replayEnded(page, "short.jsonl");
     assert.equal(await page.evaluate(() => window.stackelPage.exitCode), 0);
     assert.ok((await pageTrace(page)).equals(fs.readFileSync(good)));
     assert.deepEqual(

@@ -28,7 +28,13 @@ const sourcePanel = () => (panel ??= import("./source-panel.js"));
 // Saved runs (saved-runs.js), imported once the first title picture is shown or a run is opened.
 let savedRunsImport = null;
 let savedRuns = null;
-const importSavedRuns = () => (savedRunsImport ??= import("./saved-runs.js"));
+// Once it has come it follows each run's trace from the run's start.
+const importSavedRuns = () =>
+  (savedRunsImport ??= import("./saved-runs.js").then((module) => {
+    savedRuns = module;
+    if (runTrace) module.follow(runTrace);
+    return module;
+  }));
 const kTraceDevice = "/dev/stackel-trace";
 let runTrace = null; // the current run's trace as the device is given it: { written: [] }
 function showCalls(json) {
@@ -46,13 +52,7 @@ const pageCalls = {
       page.firstFrameMs = now;
       fetchScene();
     }
-    if (runTrace && !runTrace.followed) {
-      const trace = (runTrace.followed = runTrace);
-      importSavedRuns().then((module) => {
-        savedRuns = module;
-        if (trace === runTrace) module.follow(trace);
-      }, fail);
-    }
+    if (runTrace && !savedRunsImport) importSavedRuns().catch(fail);
     if (savedRuns) savedRuns.flipShown();
     if (live) live.flipShown(flip, now);
   },
@@ -107,6 +107,7 @@ async function run() {
     runTrace = { written: [] };
     const trace = runTrace;
     writeDevice(module.FS, kTraceDevice, (bytes) => trace.written.push(bytes));
+    if (savedRuns) savedRuns.follow(trace);
     if (replay) {
       module.FS.mkdir("/runs");
       module.FS.writeFile(`/runs/${replay.name}`, replay.bytes, { canOwn: true });
