@@ -86,6 +86,14 @@ test("a live run saved replays natively and in the page, chosen or dropped, to t
     await waitFor(page, () => window.stackelPage.told()?.view === "xray");
     const flips = await page.evaluate(() => window.stackelPage.flips);
     await waitFor(page, (f) => window.stackelPage.flips > f + 60, flips);
+    // The controls come after Help in the keyboard's order.
+    await page.focus('#views button[data-key="h"]');
+    const order = [];
+    for (let i = 0; i < 2; ++i) {
+      await page.keyboard.press("Tab");
+      order.push(await page.evaluate(() => document.activeElement.textContent));
+    }
+    assert.deepEqual(order, ["Save run", "Open run"]);
     const saved = await save(page, "saved.jsonl");
     const text = fs.readFileSync(saved, "utf8");
     assert.ok(text.endsWith(kSavedEnd), "the saved End record ends the saved run");
