@@ -2,11 +2,13 @@
 """Subsets the page's fonts to what the program draws, printable ASCII (U+0020-007E).
 
 Every glyph, advance, kerning pair and metric stb_truetype reads for those characters stays
-as it is (web/build/font-subset-check.cpp compares them with the original faces); hinting, which
-stb_truetype does not use, goes. The Liberation faces' licence does not let a modified
-version use Red Hat's trademark in its names or file names, so their subsets are renamed:
-Liberation Sans becomes Stackel Sans. DejaVu's licence asks only that a modified face not be
-named Bitstream or Vera, so DejaVu Sans keeps its name.
+as it is (web/build/font-subset-check.cpp compares them with the original faces); what
+stb_truetype does not read goes: the hinting, the glyph substitutions (GSUB) and the names'
+second copy for the old Macintosh platform (the Windows records keep every name, the
+copyright and the licence). The Liberation faces' licence does not let a modified version
+use Red Hat's trademark in its names or file names, so their subsets are renamed: Liberation
+Sans becomes Stackel Sans. DejaVu's licence asks only that a modified face not be named
+Bitstream or Vera, so DejaVu Sans keeps its name.
 
 Usage: web/build/subset-fonts.py OUT_DIR ORIGINAL=NEW_NAME...   (the names without .ttf)
 """
@@ -36,9 +38,9 @@ def main():
     options.hinting = False
     options.notdef_outline = True  # a character outside the subset still draws the same box
     options.name_IDs = ["*"]
-    options.name_legacy = True
+    options.name_legacy = False  # the Windows records alone
     options.name_languages = ["*"]
-    options.drop_tables += ["FFTM"]  # the font editor's timestamps
+    options.drop_tables += ["FFTM", "GSUB"]  # the font editor's timestamps; substitutions
     for pair in pairs:
         path, new_stem = pair.split("=")
         # The subset keeps the original's time stamps (head's "modified" would otherwise be
