@@ -3,6 +3,7 @@
 // Failure naming the file and the reason before stb_truetype reads past the file (it trusts
 // every offset and count in it; run under the sanitizers, a read outside is a failure too).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -210,6 +211,29 @@ TEST(StbGlyphs, TheUndamagedFaceDrawsAndAMissingOneIsAFailureNamingIt) {
   const Coverage drawn = MakeGlyphSource()->Render("Stackel AV \xc3\xa9\xc2\xbd", kFont);
   EXPECT_GT(drawn.width, 50);
   EXPECT_GT(drawn.height, 10);
+}
+
+// A folder or a FIFO where the face should be is a failure naming it, given at once: nothing is
+// read from it, and a FIFO without a writer does not hold the open.
+TEST(StbGlyphs, AFolderOrAFifoInPlaceOfTheFaceIsAFailureNamingIt) {
+  for (const bool fifo : {false, true}) {
+    testing::TempDir folder;
+    gFontFolder = folder.path.string() + "/";
+    std::unique_ptr<GlyphSource> glyphs = MakeGlyphSource();
+    const std::string file = glyphs->FaceFile(kFont);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(file);
+    }
+    try {
+      glyphs->Render("Stackel", kFont);
+      ADD_FAILURE() << "rendered from " << (fifo ? "a FIFO" : "a folder");
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind("text: cannot open " + file + ": ", 0), 0U)
+          << failure.what();
+    }
+  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,18 +59,23 @@ std::int16_t ReadInt16(const unsigned char* at) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>((at[0] << 8) | at[1]));
 }
 
-// The stream's bytes in one read (a byte iterator costs a call a byte); empty if they cannot
-// be read. A file larger than any font the program uses is refused before it is read.
-std::vector<unsigned char> WholeFile(std::ifstream& in, const std::string& file) {
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-  if (size > static_cast<std::streamoff>(kMaxFontFileBytes)) {
+// The bytes of the open file fd, read whole; empty if they cannot be read (a folder, a read
+// error, a file cut short meanwhile). A file larger than any font the program uses is refused
+// before it is read. Read through the system's calls rather than a stream, which would bring
+// the locales of the C++ library into the web build's module for this one file.
+std::vector<unsigned char> WholeFile(int fd, const std::string& file) {
+  const std::optional<os::FileInfo> info = os::InfoOf(fd);
+  const std::uint64_t size = info && info->kind == os::FileInfo::Kind::Plain ? info->size : 0;
+  if (size > kMaxFontFileBytes) {
     throw Failure("text: cannot open " + file + ": " + std::to_string(size) + " bytes, more than the " +
                   std::to_string(kMaxFontFileBytes) + " bytes of the largest font the program reads");
   }
-  std::vector<unsigned char> data(size > 0 ? static_cast<std::size_t>(size) : 0);
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) data.clear();
+  std::vector<unsigned char> data(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < data.size();) {
+    const long long got = os::ReadSome(fd, data.data() + at, data.size() - at);
+    if (got <= 0) return {};
+    at += static_cast<std::size_t>(got);
+  }
   return data;
 }
 
@@ -193,9 +198,15 @@ class StbGlyphs : public GlyphSource {
     auto found = faces_.find(file);
     if (found != faces_.end()) return found->second;
     OpenFace face;
-    std::ifstream in(os::FilePath(file), std::ios::binary);
-    if (!in) throw Failure("text: cannot open " + file + ": " + std::strerror(errno));
-    face.data = WholeFile(in, file);
+    const int fd = os::OpenForReading(file);
+    if (fd < 0) throw Failure("text: cannot open " + file + ": " + std::strerror(errno));
+    try {
+      face.data = WholeFile(fd, file);
+    } catch (...) {
+      os::CloseFile(fd);
+      throw;
+    }
+    os::CloseFile(fd);
     // stb_truetype reads the file's offsets and counts unchecked: a file whose tables do not
     // hold what they say is refused before stb_truetype is given it.
     const std::string damage = FontDamage(face.data);
