@@ -11,12 +11,19 @@ add_link_options(-fexceptions)
 set(STACKEL_WEB_LINK_OPTIONS
     -sASYNCIFY
     -sASYNCIFY_STACK_SIZE=65536
-    # The views' drawing never waits for the browser, and left out of ASYNCIFY's rewriting it is
-    # a third smaller: one large function less for the engine to compile (the node runner's
-    # peak memory comes from compiling the module). Nor do the replay of a frame's calls, their
-    # words and their listing, the text renderer, the blitter, the scaling of a picture and the
-    # PNG writer.
-    "-sASYNCIFY_REMOVE=['stackel::views::FrameViews::Compose*','stackel::views::StepView::*','stackel::FrameReplay::*','stackel::CallsJson*','stackel::CallWritten*','stackel::TextRenderer::*','stackel::Blit*','stackel::ScaleNearest*','stackel::WritePng*']"
+    # ASYNCIFY rewrites only the functions that may be on the stack while the page or the node
+    # runner is awaited: main, the program (Form1's loops flip), the runtime's flip and events,
+    # the presentation's live and scripted showing, the backends' picture, refresh and close
+    # calls, the loading of a picture that may wait for its file (AwaitFile), and the module's
+    # dynCall_ trampolines through which the exceptions' invoke_ calls come back in (with their
+    # wrappers for 64-bit arguments). Left to itself it rewrites every function that makes an
+    # indirect call or one that may throw (a fifth of the module, 45 kB more with brotli), and
+    # each rewritten function is slower. The views, the history, the timeline, the edits, the
+    # text, the blitter, the mixer and the writers never wait. A function missing here that does
+    # wait breaks the runs that pass through it: the run stops with "unreachable" (the web tests
+    # and the node runner's compare with the native traces find it). Form1's pattern also takes
+    # the templates that return a value (void stackel::Form1::Guarded<...>).
+    "-sASYNCIFY_ONLY=['main','dynCall_*','legalstub*dynCall_*','legalfunc*invoke_*','stackel::Program::Run*','*stackel::Form1::*','stackel::Runtime::Flip*','stackel::Runtime::DoEvents*','stackel::Runtime::HandOver*','stackel::views::Presentation::Present*','stackel::views::Presentation::HoldLive*','stackel::(anonymous namespace)::WebBackend::ShowPicture*','stackel::(anonymous namespace)::WebBackend::WaitRefresh*','stackel::(anonymous namespace)::WebBackend::CloseRequested*','stackel::HeadlessBackend::Present*','stackel::HeadlessBackend::WaitRefresh*','stackel::HeadlessBackend::CloseRequested*','stackel::HostAsksToClose*','stackel::AwaitFile*','stackel::DirectDrawSurface7::Flip*','stackel::LoadKeyedPicture*']"
     # An ES module whose default export makes an instance. Its runtime is the browser's: under
     # node the runner (web/node/) gives it what a page would (the WebAssembly's bytes, the
     # files, standard output and error).
@@ -38,3 +45,20 @@ add_subdirectory(src/platform)
 add_subdirectory(src/platform/backends/headless)
 add_subdirectory(src/platform/backends/web)
 add_subdirectory(src)
+
+# What runs once or seldom is compiled for size, no frame waits on it: the command line, the
+# set-up and the loading of the pictures and sounds, the state's description, the checks of
+# the fonts, the asset, BMP and WAV readers, a trace's replay, a capture, the PNG writer, and
+# the step view, its edits and the help, which are drawn only when asked for.
+function(stackel_web_for_size directory)
+  list(TRANSFORM ARGN PREPEND "${CMAKE_SOURCE_DIR}/")
+  set_source_files_properties(${ARGN} DIRECTORY "${CMAKE_SOURCE_DIR}/${directory}" PROPERTIES COMPILE_OPTIONS -Oz)
+endfunction()
+stackel_web_for_size(src src/command_line.cpp src/main.cpp src/core/setup.cpp src/core/state_description.cpp)
+stackel_web_for_size(src/platform/raster src/platform/raster/font_check.cpp)
+stackel_web_for_size(src/platform/formats src/platform/formats/asset_file.cpp src/platform/formats/bmp.cpp
+                     src/platform/formats/wav.cpp src/platform/formats/png_writer.cpp)
+stackel_web_for_size(src/platform/engine src/platform/engine/trace_replay.cpp)
+stackel_web_for_size(src/platform/views src/platform/views/step_view.cpp src/platform/views/frame_edits.cpp
+                     src/platform/views/help_panel.cpp)
+stackel_web_for_size(src/platform/backends/headless src/platform/backends/headless/frame_capture.cpp)
