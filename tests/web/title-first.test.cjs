@@ -44,11 +44,11 @@ test("a scene pack held back makes the program wait, and the page's headless tra
   }
 });
 
-// The budget holds the page, the program and the title screen's pictures, sounds and fonts:
-// 480 kB since the step view's edits, the pixel history and the flips' history and timeline
-// were built in (stackel.wasm 189 kB with brotli before them, 238 kB after; assets.gz 198 kB).
-// The page-load table (docs/performance.md) keeps the figures over three networks.
-test("before the first title picture the page asks only for what the title needs", async (t) => {
+// The budgets: before the first title picture the page, the program and the title screen's
+// picture, sounds and fonts, within 430 kB; the whole session through the scene (nothing more
+// is asked for once the scene's pictures have come) within 800 kB. The page-load table
+// (docs/performance.md) keeps the figures over three networks.
+test("before the first title picture the page asks only for what the title needs, 430 kB; 800 kB in all", async (t) => {
   const requests = [];
   let asked;
   const { page, close } = await openPage(web.browser, web.server.url, {
@@ -64,12 +64,11 @@ test("before the first title picture the page asks only for what the title needs
     await page.click("#cover");
     await page.waitForFunction(() => window.stackelPage.firstFrameMs !== null, null, { timeout: 20000 });
     const firstFrameAt = await page.evaluate(() => performance.timeOrigin + window.stackelPage.firstFrameMs);
+    const sent = async ({ request }) =>
+      Number((await (await request.response())?.allHeaders())?.["content-length"] || 0);
     const before = requests.filter((r) => r.at <= firstFrameAt);
     let bytes = 0;
-    for (const { request } of before) {
-      const response = await request.response();
-      bytes += Number((await response?.allHeaders())?.["content-length"] || 0);
-    }
+    for (const r of before) bytes += await sent(r);
     const names = before.map((r) => new URL(r.request.url()).pathname.slice(1) || "index.html");
     t.diagnostic(`before the first title picture: ${bytes} bytes: ${names.join(", ")}`);
     // The page, its modules and style, the WebAssembly, assets.gz (the title's picture, the
@@ -81,10 +80,19 @@ test("before the first title picture the page asks only for what the title needs
       [],
     );
     assert.ok(!names.includes("page/source-panel.js") && !names.includes("sources.gz"), "no source panel yet");
-    assert.ok(bytes <= 480 * 1000, `${bytes} bytes before the first title picture`);
+    assert.ok(bytes <= 430 * 1000, `${bytes} bytes before the first title picture`);
     // It is asked for at once after it, and the scene comes while the title shows.
+    const sceneCame = page.waitForEvent("requestfinished", {
+      predicate: (request) => request.url().endsWith("/scene.gz"),
+      timeout: 20000,
+    });
     await page.waitForFunction(() => window.stackelPage.flips > 30);
     assert.ok(asked.at, "scene.gz is asked for while the title shows");
+    await sceneCame;
+    let total = 0;
+    for (const r of requests) total += await sent(r);
+    t.diagnostic(`the whole session through the scene: ${total} bytes in ${requests.length} requests`);
+    assert.ok(total <= 800 * 1000, `${total} bytes in all`);
   } finally {
     await close();
   }
