@@ -147,9 +147,12 @@ async function loadFigures(server, browser) {
     bare.push(await page.evaluate(() => window.firstFrameMs));
     await context.close();
   }
-  console.log("page load, the cover clicked at once (medians of 5):");
+  // The machine's load beside each row (the time figures are the processor's as much as the
+  // network's on a busy machine).
+  const load = () => os.loadavg()[0].toFixed(1);
+  console.log(`page load, the cover clicked at once (medians of 5, ${os.cpus().length} processors):`);
   console.log(
-    "  network               before the first title picture   first title picture   cover offered   whole session",
+    "  network               before the first title picture   first title picture   cover offered   whole session   load",
   );
   let sent = null;
   for (const network of kNetworks) {
@@ -160,7 +163,7 @@ async function loadFigures(server, browser) {
     const kB = (key) => `${median(loads.map((l) => l[key]))} bytes`;
     console.log(
       `  ${network.name.padEnd(20)}  ${kB("before").padEnd(31)}  ${ms("firstFrameMs").padEnd(20)}  ` +
-        `${ms("offeredMs").padEnd(14)}  ${kB("total")}`,
+        `${ms("offeredMs").padEnd(14)}  ${kB("total").padEnd(14)}  ${load()}`,
     );
   }
   console.log(
