@@ -22,7 +22,10 @@ set(STACKEL_WEB_LINK_OPTIONS
     # text, the blitter, the mixer and the writers never wait. A function missing here that does
     # wait breaks the runs that pass through it: the run stops with "unreachable" (the web tests
     # and the node runner's compare with the native traces find it). Form1's pattern also takes
-    # the templates that return a value (void stackel::Form1::Guarded<...>).
+    # the templates that return a value (void stackel::Form1::Guarded<...>). The chain is found
+    # by linking with --profiling-funcs (names kept) and keeping `new Error().stack` in the three
+    # EM_ASYNC_JS calls over the node runs and a live page, and by the direct callers of those
+    # calls in the disassembled module (wasm-dis), virtual calls followed by hand.
     "-sASYNCIFY_ONLY=['main','dynCall_*','legalstub*dynCall_*','legalfunc*invoke_*','stackel::Program::Run*','*stackel::Form1::*','stackel::Runtime::Flip*','stackel::Runtime::DoEvents*','stackel::Runtime::HandOver*','stackel::views::Presentation::Present*','stackel::views::Presentation::HoldLive*','stackel::(anonymous namespace)::WebBackend::ShowPicture*','stackel::(anonymous namespace)::WebBackend::WaitRefresh*','stackel::(anonymous namespace)::WebBackend::CloseRequested*','stackel::HeadlessBackend::Present*','stackel::HeadlessBackend::WaitRefresh*','stackel::HeadlessBackend::CloseRequested*','stackel::HostAsksToClose*','stackel::AwaitFile*','stackel::DirectDrawSurface7::Flip*','stackel::LoadKeyedPicture*']"
     # An ES module whose default export makes an instance. Its runtime is the browser's: under
     # node the runner (web/node/) gives it what a page would (the WebAssembly's bytes, the
