@@ -669,6 +669,24 @@ TEST(Replay, ARunSavedAtAFlipReplaysToThatFlipAndEndsThere) {
   EXPECT_TRUE(Bytes(dir.File("replayed.png")) == Bytes(dir.File("recorded.png")));
 }
 
+TEST(Replay, ReadsATraceFromAPipeAsItsWriterWritesIt) {
+  // A FIFO whose writer comes a second after the replay has opened it, and a pipe on standard
+  // input: each is read to its end, and the replay writes the same trace.
+  testing::TempDir dir;
+  const std::string recorded = dir.File("recorded.jsonl"), fifo = dir.File("fifo");
+  ASSERT_EQ(Stackel("--headless --seed 4 --frames 400 --trace " + recorded).status, 0);
+  ASSERT_EQ(std::system(("mkfifo " + fifo).c_str()), 0);
+  const std::string later = "(sleep 1; cat " + recorded + " >" + fifo + ") & ";
+  const std::string program = std::string(STACKEL_EXECUTABLE) + " --headless --replay ";
+  EXPECT_EQ(std::system((later + program + fifo + " --trace " + dir.File("fifo.jsonl")).c_str()), 0);
+  EXPECT_TRUE(Bytes(dir.File("fifo.jsonl")) == Bytes(recorded));
+  EXPECT_EQ(
+      std::system(
+          ("cat " + recorded + " | " + program + "/dev/stdin --trace " + dir.File("pipe.jsonl")).c_str()),
+      0);
+  EXPECT_TRUE(Bytes(dir.File("pipe.jsonl")) == Bytes(recorded));
+}
+
 TEST(Replay, RefusesWhatTheTraceSaysAndATraceThatCannotBeRead) {
   struct Case {
     std::string arguments;
@@ -683,6 +701,8 @@ TEST(Replay, RefusesWhatTheTraceSaysAndATraceThatCannotBeRead) {
       {"--headless --replay t.jsonl --trace t.jsonl", 2, "name the same file"},
       {"--headless --replay /nonexistent/t.jsonl", 1,
        "--replay /nonexistent/t.jsonl: No such file or directory"},
+      // A device that never ends is refused at a bound, not read until memory runs out.
+      {"--headless --replay /dev/zero", 1, "--replay /dev/zero: more than 256 MiB from a pipe or device"},
   };
   for (const Case& c : cases) {
     const Ran run = Stackel(c.arguments);

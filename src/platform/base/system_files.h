@@ -37,6 +37,10 @@ long long WriteSome(int fd, const void* data, std::size_t size);
 long long WriteSomeAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 // One read at the position; bytes read (0 at the end), or -1 with errno.
 long long ReadSome(int fd, void* data, std::size_t size);
+// Waits until a read of fd would not fail with EAGAIN: a pipe opened without waiting has
+// something to read, or its writer has gone (a FIFO that no writer has opened yet waits for
+// one). 0, or -1 with errno (EINTR when a signal came). Plain files never wait.
+int WaitToRead(int fd);
 // 0 or -1 with errno.
 int CutTo(int fd, std::uint64_t size);
 int CloseFile(int fd);

@@ -33,20 +33,35 @@ std::optional<std::int64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
-// The whole file, or the system's reason it cannot be read.
+// A trace read from a pipe or a device, whose size is not known before, is read to at most
+// this many bytes (a half hour of the scene at 60 Hz is 156 MB): a device that never ends
+// (/dev/zero) is refused with the memory it took, not with all there is.
+constexpr std::size_t kStreamedMost = std::size_t{256} << 20;
+
+// The whole file, or the system's reason it cannot be read. A plain file is read at its size;
+// a pipe or a device (a FIFO, a shell's <(...)) as it comes, waiting for its writer.
 std::string ReadTrace(const std::string& path) {
   const int fd = os::OpenForReading(path);
   if (fd < 0) throw Failure("--replay " + path + ": " + std::strerror(errno));
   std::string text;
+  auto fail = [&](const std::string& why) {
+    os::CloseFile(fd);
+    throw Failure("--replay " + path + ": " + why);
+  };
+  const std::optional<os::FileInfo> info = os::InfoOf(fd);
+  const bool plain = info && info->kind == os::FileInfo::Kind::Plain;
+  if (plain && info->size < text.max_size()) text.reserve(static_cast<std::size_t>(info->size));
   char buffer[1 << 16];
   for (;;) {
+    if (!plain && os::WaitToRead(fd) != 0) fail(std::strerror(errno));
     const long long got = os::ReadSome(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      const int error = errno;
-      os::CloseFile(fd);
-      throw Failure("--replay " + path + ": " + std::strerror(error));
-    }
+    if (got < 0 && errno == EAGAIN) continue;
+    if (got < 0) fail(std::strerror(errno));
     if (got == 0) break;
+    if (!plain && text.size() + static_cast<std::size_t>(got) > kStreamedMost) {
+      fail("more than " + std::to_string(kStreamedMost >> 20) +
+           " MiB from a pipe or device, more than a trace it replays");
+    }
     text.append(buffer, static_cast<std::size_t>(got));
   }
   os::CloseFile(fd);
