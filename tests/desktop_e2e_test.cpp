@@ -175,7 +175,11 @@ TEST_F(DesktopRun, TakesTheWholeScreenScaledTwiceAndEndsOnTheSpaceBar) {
   fs::path trace = work_ / "space.jsonl";
   pid_t run = StartDesktop({"--refresh", kFastRefresh}, trace);
   ASSERT_GT(run, 0);
-  // The window shows first at its own size; the window manager then makes it full screen.
+  // The window shows first at its own size; the window manager then makes it full screen. The
+  // title screen lasts 1200 flips, two seconds here, and each capture with its comparison takes
+  // tenths of a second in a sanitizer build, more on a busy machine, so the captures start once
+  // the window manager holds the window full screen rather than while it is being mapped.
+  ASSERT_TRUE(WaitUntil(ActiveAndFullScreen, 30s)) << "the window never was full screen and active";
   Rgb screen;
   double asSplash = 0;
   EXPECT_TRUE(WaitUntil(
