@@ -13,20 +13,22 @@ set(STACKEL_WEB_LINK_OPTIONS
     -sASYNCIFY_STACK_SIZE=65536
     # ASYNCIFY rewrites only the functions that may be on the stack while the page or the node
     # runner is awaited: main, the program (Form1's loops flip), the runtime's flip and events,
-    # the presentation's live and scripted showing, the backends' picture, refresh and close
-    # calls, the loading of a picture that may wait for its file (AwaitFile), and the module's
-    # dynCall_ trampolines through which the exceptions' invoke_ calls come back in (with their
-    # wrappers for 64-bit arguments). Left to itself it rewrites every function that makes an
-    # indirect call or one that may throw (a fifth of the module, 45 kB more with brotli), and
-    # each rewritten function is slower. The views, the history, the timeline, the edits, the
-    # text, the blitter, the mixer and the writers never wait. A function missing here that does
-    # wait breaks the runs that pass through it: the run stops with "unreachable" (the web tests
-    # and the node runner's compare with the native traces find it). Form1's pattern also takes
-    # the templates that return a value (void stackel::Form1::Guarded<...>). The chain is found
-    # by linking with --profiling-funcs (names kept) and keeping `new Error().stack` in the three
-    # EM_ASYNC_JS calls over the node runs and a live page, and by the direct callers of those
-    # calls in the disassembled module (wasm-dis), virtual calls followed by hand.
-    "-sASYNCIFY_ONLY=['main','dynCall_*','legalstub*dynCall_*','legalfunc*invoke_*','stackel::Program::Run*','*stackel::Form1::*','stackel::Runtime::Flip*','stackel::Runtime::DoEvents*','stackel::Runtime::HandOver*','stackel::views::Presentation::Present*','stackel::views::Presentation::HoldLive*','stackel::(anonymous namespace)::WebBackend::ShowPicture*','stackel::(anonymous namespace)::WebBackend::WaitRefresh*','stackel::(anonymous namespace)::WebBackend::CloseRequested*','stackel::HeadlessBackend::Present*','stackel::HeadlessBackend::WaitRefresh*','stackel::HeadlessBackend::CloseRequested*','stackel::HostAsksToClose*','stackel::AwaitFile*','stackel::DirectDrawSurface7::Flip*','stackel::LoadKeyedPicture*']"
+    # the presentation, the two backends, the host's close request, the loading of a picture
+    # that may wait for its file (AwaitFile), and the module's dynCall_ trampolines through
+    # which the exceptions' invoke_ calls come back in (with their wrappers for 64-bit
+    # arguments). Left to itself it rewrites every function that makes an indirect call or one
+    # that may throw (a fifth of the module, 45 kB more with brotli), and each rewritten
+    # function is slower. The views, the history, the timeline, the edits, the text, the
+    # blitter, the mixer and the writers never wait. A function missing here that does wait
+    # breaks the runs that pass through it: the run stops with "unreachable" (the web tests and
+    # the node runner's compare with the native traces find it). Form1's pattern also takes the
+    # templates that return a value (void stackel::Form1::Guarded<...>); the presentation and
+    # the backends are taken whole (2 kB), so that a wait added to them is on the list. The
+    # chain is found by linking with --profiling-funcs (names kept) and keeping
+    # `new Error().stack` in the three EM_ASYNC_JS calls over the node runs and a live page, and
+    # by the direct callers of those calls in the disassembled module (wasm-dis), the virtual
+    # calls followed by hand.
+    "-sASYNCIFY_ONLY=['main','dynCall_*','legalstub*dynCall_*','legalfunc*invoke_*','stackel::Program::Run*','*stackel::Form1::*','stackel::Runtime::Flip*','stackel::Runtime::DoEvents*','stackel::Runtime::HandOver*','stackel::views::Presentation::*','stackel::(anonymous namespace)::WebBackend::*','stackel::HeadlessBackend::*','stackel::HostAsksToClose*','stackel::AwaitFile*','stackel::DirectDrawSurface7::Flip*','stackel::LoadKeyedPicture*']"
     # An ES module whose default export makes an instance. Its runtime is the browser's: under
     # node the runner (web/node/) gives it what a page would (the WebAssembly's bytes, the
     # files, standard output and error).
