@@ -232,11 +232,16 @@ class LiveDisplay : public views::Presentation {
 
   std::map<int, std::vector<views::Input>> script;  // by the refresh after which it arrives
   std::vector<Pixel> shownCorner;                   // the top-left pixel of each picture shown
+  std::vector<Pixel> shownFoot;  // a pixel under the strip and the pause's tag of each picture shown
+
+  // As the page does: its own timeline beside the picture.
+  void TimelineOnPage() { ShowTimelineElsewhere(); }
 
  protected:
   void OpenDisplay(int /*width*/, int /*height*/, int /*refresh*/) override {}
   void ShowPicture(const Image& picture, int /*flipNumber*/) override {
     shownCorner.push_back(picture.At(0, 0));
+    shownFoot.push_back(picture.At(320, 450));
     ++refreshes_;
   }
   bool WaitRefresh() override {
@@ -298,6 +303,130 @@ TEST(Rewind, ALivePauseStepsBackAndTakesATimelineClickFromTheProgram) {
   }
   EXPECT_EQ(keys, (std::vector<int>{'p', 'b', 'b', 'n', 'p'}));
   EXPECT_EQ(display.ShownFromHistory(), 0);
+}
+
+// The distinct pixels in the order shown.
+std::vector<Pixel> Distinct(const std::vector<Pixel>& shown) {
+  std::vector<Pixel> distinct;
+  for (Pixel p : shown) {
+    if (distinct.empty() || distinct.back() != p) distinct.push_back(p);
+  }
+  return distinct;
+}
+
+TEST(Rewind, ThePagesSliderShowsTheFlipItAsksForAndTheProgramGetsNoneOfIt) {
+  // The page's timeline stands beside the picture: paused at flip 30, a flip asked for is
+  // shown (one before the oldest kept, the oldest; one past the newest, the newest), with no
+  // strip and no pause's tag over the picture, and a click where the strip would be is the
+  // program's. A flip asked for while running does nothing.
+  LiveDisplay display;
+  display.TimelineOnPage();
+  display.TakeDisplay(640, 480, 60);
+  Image frame;
+  for (int flip = 1; flip < 30; ++flip) display.Present(frame, flip, FilledFrame(flip, frame));
+  using views::Input;
+  display.script[29] = {Input::GoToFlip(5), Input::Typed('p')};
+  display.script[31] = {Input::GoToFlip(10)};
+  display.script[33] = {Input::GoToFlip(-4)};
+  display.script[35] = {Input::GoToFlip(29)};
+  display.script[37] = {Input::GoToFlip(500)};
+  display.script[39] = {Input::Click(320, 450)};
+  display.script[41] = {Input::GoToFlip(20), Input::Typed('b')};
+  display.script[43] = {Input::Typed('p')};
+  display.shownCorner.clear();
+  display.shownFoot.clear();
+  display.Present(frame, 30, FilledFrame(30, frame));
+  const std::vector<Pixel> expected = {PixelFromColor(30), PixelFromColor(10), PixelFromColor(1),
+                                       PixelFromColor(29), PixelFromColor(30), PixelFromColor(19)};
+  EXPECT_EQ(Distinct(display.shownCorner), expected);
+  EXPECT_EQ(Distinct(display.shownFoot), expected) << "nothing drawn over the picture's foot";
+  std::deque<InputEvent> program;
+  display.CollectInput(program, 30);
+  std::vector<std::string> got;
+  for (const InputEvent& event : program) {
+    got.push_back(event.kind == InputEvent::Kind::Key
+                      ? "key " + std::to_string(event.code)
+                      : "click " + std::to_string(event.x) + "," + std::to_string(event.y));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"key 112", "click 320,450", "key 98", "key 112"}));
+  EXPECT_EQ(display.ShownFromHistory(), 0);
+}
+
+// A timeline's series with its values as text, so that "none" (NaN) compares equal to itself.
+struct Plot {
+  int oldest;
+  std::vector<double> layer, size;
+  std::vector<int> marks;
+};
+bool operator==(const Plot& a, const Plot& b) {
+  auto words = [](const std::vector<double>& values) {
+    std::vector<std::string> out;
+    for (double v : values) out.push_back(std::isnan(v) ? "none" : std::to_string(v));
+    return out;
+  };
+  return a.oldest == b.oldest && words(a.layer) == words(b.layer) && words(a.size) == words(b.size) &&
+         a.marks == b.marks;
+}
+std::ostream& operator<<(std::ostream& out, const Plot& plot) {
+  out << "from " << plot.oldest << ":";
+  for (std::size_t i = 0; i < plot.marks.size(); ++i) {
+    out << " (" << plot.layer[i] << ", " << plot.size[i] << ", " << plot.marks[i] << ")";
+  }
+  return out;
+}
+Plot Plotted(const views::TimelineSeries& series) {
+  return {series.oldest, series.layer, series.size, {series.marks.begin(), series.marks.end()}};
+}
+
+TEST(Timeline, TheSeriesPlotsTheMembersByTheirRolesAndMarksBouncesCatchesAndClicks) {
+  // A description with every role, and a member of none whose change marks nothing.
+  auto members = std::make_shared<StateDescription>();
+  const std::pair<const char*, StateMember::Role> described[] = {
+      {"Stackel", StateMember::Role::Layer},  {"BallSize", StateMember::Role::Size},
+      {"zUp", StateMember::Role::Direction},  {"zRight", StateMember::Role::Direction},
+      {"catching", StateMember::Role::Catch}, {"FrameCount", StateMember::Role::None}};
+  for (const auto& [name, role] : described) {
+    StateMember member;
+    member.name = name;
+    member.role = role;
+    members->push_back(member);
+  }
+  const std::vector<std::vector<double>> values = {
+      {1, 0.5, -1, 0, 0, 5},     // 11
+      {1, 0.625, -1, 0, 0, 6},   // 12: only FrameCount changed
+      {2, 0.75, 0, 0, 0, 7},     // 13: a bounce (zUp)
+      {2, 0.75, 0, -1, -1, 8},   // 14: a bounce (zRight) and the catch begins
+      {2, 0.875, 0, -1, -1, 9},  // 15: the catch goes on; a click after it
+      {3, 0.75, 0, -1, 0, 10},   // 16: the catch ends
+  };
+  views::FlipHistory history(60);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    FrameRecord record;
+    record.scene.state = members;
+    record.stateValues = values[i];
+    history.Keep(11 + static_cast<int>(i), record);
+    if (i == 4) history.MarkClick();
+  }
+  constexpr double kNone = views::TimelineSeries::kNone;
+  EXPECT_EQ(Plotted(views::TimelineSeriesOf(history, 16)),
+            (Plot{11, {1, 1, 2, 2, 2, 3}, {0.5, 0.625, 0.75, 0.75, 0.875, 0.75}, {0, 0, 1, 3, 4, 0}}));
+  // Up to a flip the pause holds before the newest; a flip without values has none plotted.
+  EXPECT_EQ(views::TimelineSeriesOf(history, 13).Count(), 3U);
+  EXPECT_EQ(views::TimelineSeriesOf(history, 10).Count(), 0U);
+  FrameRecord bare;
+  bare.scene.state = members;
+  history.Keep(17, bare);
+  EXPECT_EQ(Plotted(views::TimelineSeriesOf(history, 17)), (Plot{11,
+                                                                 {1, 1, 2, 2, 2, 3, kNone},
+                                                                 {0.5, 0.625, 0.75, 0.75, 0.875, 0.75, kNone},
+                                                                 {0, 0, 1, 3, 4, 0, 0}}));
+  // With no description, only the clicks.
+  views::FlipHistory undescribed(60);
+  undescribed.Keep(1, FrameRecord{});
+  undescribed.MarkClick();
+  undescribed.Keep(2, FrameRecord{});
+  EXPECT_EQ(Plotted(views::TimelineSeriesOf(undescribed, 2)),
+            (Plot{1, {kNone, kNone}, {kNone, kNone}, {4, 0}}));
 }
 
 // The KeyPress records of the views' keys, taken out.

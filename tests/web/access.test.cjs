@@ -42,7 +42,8 @@ test("axe-core finds nothing on the cover, the title, the scene, each view, the 
       ["e", null, () => window.stackelPage.told().view === "none"],
       ["s", "slow motion", () => window.stackelPage.told().slow],
       ["s", null, () => !window.stackelPage.told().slow],
-      ["p", "paused", () => window.stackelPage.told().paused],
+      // Paused, with the timeline shown under the picture.
+      ["p", "paused", () => window.stackelPage.told().paused && document.getElementById("timeline")?.hidden === false],
       ["c", "step view and source panel", () => window.stackelPage.told().stepping],
       ["c", null, () => !window.stackelPage.told().stepping],
       ["h", "help panel", () => window.stackelPage.told().help],

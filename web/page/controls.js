@@ -9,10 +9,14 @@ import { input, page } from "./state.js";
 const plainKey = (event) => !event.altKey && !event.ctrlKey && !event.metaKey;
 
 // A control with the focus takes its own keys: the space bar and Enter press it (not the
-// goodbye), and Tab moves the focus on. Every other key reaches the program wherever the
-// focus is, the picture included.
+// goodbye), the timeline's slider its arrows, Home, End, PageUp and PageDown, and Tab moves
+// the focus on. Every other key reaches the program wherever the focus is, the picture
+// included.
+const sliderKey = /^(Arrow|Page|Home$|End$)/;
 const takesOwnKeys = (event) =>
-  event.key === "Tab" || ((event.key === " " || event.key === "Enter") && event.target.closest?.("button, a"));
+  event.key === "Tab" ||
+  ((event.key === " " || event.key === "Enter") && event.target.closest?.("button, a")) ||
+  (sliderKey.test(event.key) && event.target.matches?.('input[type="range"]'));
 
 window.addEventListener("keydown", (event) => {
   if (takesOwnKeys(event)) return;

@@ -1,7 +1,7 @@
 // The page: the start cover, a run of the program from the cover's click to the ended
 // state, and the page's headless mode. The program calls into the page through the calls
 // given to its module (web_backend.cpp): the picture, the refresh, the clock, the input, the
-// sound and the frame's calls for the source panel.
+// sound, the frame's calls for the source panel and the timeline while paused.
 //   ?args=OPTIONS   the program's options, as on the command line (spaces between them).
 //   With --headless among them the run starts at once, without sound, on the virtual
 //   display and clock, and the files it writes are kept in stackelPage.files when it ends.
@@ -42,6 +42,17 @@ function showCalls(json) {
   if (live) live.callsShown(json);
 }
 
+// The timeline (timeline.js), imported when the program first tells it, paused. Once it has
+// come it is told at once, while the program waits: what the program has not yet taken of the
+// page's input is what the slider still waits for.
+let timeline = null;
+let timelineImport = null;
+function showTimeline(told) {
+  if (timeline) timeline.show(told);
+  else if (timelineImport || told)
+    (timelineImport ??= import("./timeline.js")).then((t) => (timeline ??= t).show(told));
+}
+
 const pageCalls = {
   show: (buffer, at, width, height, bands, flip) => {
     show(buffer, at, width, height, bands);
@@ -65,6 +76,7 @@ const pageCalls = {
   },
   stopSound: () => live && live.stopSound(),
   showCalls,
+  timeline: showTimeline,
   views: (state) => live && live.views(state),
   soundStarted: (caption, pan) => live && live.soundStarted(caption, pan),
 };

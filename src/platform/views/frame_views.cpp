@@ -99,7 +99,7 @@ const Image& FrameViews::Compose(const Image& frame, const FrameRecord& record, 
   if (state_) DrawStateView(picture, drawing_->text, record, place);
   // The step view's panel says itself that the frame is held; the timeline says where.
   const bool timeline = paused_ && !step_.On() && place.history != nullptr;
-  if (timeline) DrawTimeline(picture, drawing_->text, place);
+  if (timeline && timelineStrip_) DrawTimeline(picture, drawing_->text, place);
   if (!step_.On() && !timeline) DrawClockState(picture, drawing_->text, paused_, slow_);
   if (help_) DrawHelp(picture, drawing_->text);
   return picture;

@@ -77,6 +77,9 @@ class FrameViews {
   // While paused: true once for each step back through the history asked for (B).
   bool TakeBack();
   bool StateShown() const { return state_; }
+  // Whether the timeline's strip is drawn over the bottom of the picture while paused (it is,
+  // unless the backend shows a timeline of its own; then the pause's tag is left out too).
+  void DrawTimelineStrip(bool drawn) { timelineStrip_ = drawn; }
 
   // The picture to show for this frame: the frame itself while no view and no panel is on,
   // otherwise a picture of the views' own. Valid until the next call.
@@ -89,6 +92,7 @@ class FrameViews {
   bool paused_ = false;
   bool slow_ = false;
   bool state_ = false;
+  bool timelineStrip_ = true;
   int steps_ = 0;
   int backs_ = 0;
   int stepFlip_ = 0;  // the flip of the history the step view drew last

@@ -101,17 +101,21 @@ int PageCodeOf(Key key) {
 }
 
 Input Input::Typed(int character, bool repeat) {
-  return Input{Kind::Key, KeyTyping(character), character, repeat, 0, 0, 0};
+  return Input{Kind::Key, KeyTyping(character), character, repeat, 0, 0, 0, 0};
 }
 
 Input Input::Named(Key key, bool repeat) {
-  return Input{Kind::Key, key, RowOf(key).character, repeat, 0, 0, 0};
+  return Input{Kind::Key, key, RowOf(key).character, repeat, 0, 0, 0, 0};
 }
 
-Input Input::Click(int x, int y) { return Input{Kind::Click, Key::Typed, kNoCharacter, false, x, y, 0}; }
+Input Input::Click(int x, int y) { return Input{Kind::Click, Key::Typed, kNoCharacter, false, x, y, 0, 0}; }
 
 Input Input::GoToCall(std::size_t call) {
-  return Input{Kind::GoToCall, Key::Typed, kNoCharacter, false, 0, 0, call};
+  return Input{Kind::GoToCall, Key::Typed, kNoCharacter, false, 0, 0, call, 0};
+}
+
+Input Input::GoToFlip(int flip) {
+  return Input{Kind::GoToFlip, Key::Typed, kNoCharacter, false, 0, 0, 0, flip};
 }
 
 }  // namespace stackel::views

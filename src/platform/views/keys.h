@@ -108,16 +108,17 @@ std::string_view ActionName(KeyAction action);
 int PageCodeOf(Key key);
 constexpr int kStepViewKey = 'c';
 
-// One key press, a click or a wish for one of the frame's calls, as a backend hands it to the
-// presentation.
+// One key press, a click, a wish for one of the frame's calls or for a flip of the history, as
+// a backend hands it to the presentation.
 struct Input {
-  enum class Kind : std::uint8_t { Key, Click, GoToCall };
+  enum class Kind : std::uint8_t { Key, Click, GoToCall, GoToFlip };
   Kind kind = Kind::Key;
   Key key = Key::Typed;
   int character = kNoCharacter;  // the character as typed (its case kept), or none
   bool repeat = false;           // the key's own repeat while it is held down
   int x = 0, y = 0;              // a left click, in 640 x 480 picture pixels
   std::size_t call = 0;          // GoToCall: the step view's call to show, from 0
+  int flip = 0;                  // GoToFlip: the flip of the history to show
 
   // A key that types `character`: its row's key, or Key::Typed.
   static Input Typed(int character, bool repeat = false);
@@ -126,6 +127,8 @@ struct Input {
   static Input Click(int x, int y);
   // The page's list of calls asks for one; the step view takes it while it is on.
   static Input GoToCall(std::size_t call);
+  // The page's timeline asks for a flip of the history; the presentation shows it while paused.
+  static Input GoToFlip(int flip);
 };
 
 }  // namespace stackel::views

@@ -3,6 +3,7 @@
 // the frame shown.
 #include "platform/views/presentation.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,10 @@ void Presentation::Take(const Input& input) {
     case Input::Kind::GoToCall:
       if (views_.GoToCall(input.call)) ViewsChanged();
       return;
+    case Input::Kind::GoToFlip:
+      // The views' alone, as B and N are, but with no key for the program.
+      if (ShowFlip(input.flip)) redraw_ = true;
+      return;
     case Input::Kind::Key:
       break;
   }
@@ -171,13 +176,22 @@ void Presentation::MoveShown() {
 }
 
 bool Presentation::OnTimelineClick(int x, int y) {
-  if (!views_.Paused() || history_.Empty()) return false;
+  if (!timelineInPicture_ || !views_.Paused() || history_.Empty()) return false;
   const std::optional<int> flip = TimelineFlipAt(history_, HeldFlip(), x, y);
-  if (!flip) return false;
-  const int before = shown_;
-  shown_ = *flip >= HeldFlip() ? 0 : *flip;
+  return flip && ShowFlip(*flip);
+}
+
+bool Presentation::ShowFlip(int flip) {
+  if (!views_.Paused() || history_.Empty()) return false;
+  const int before = shown_, wanted = std::max(flip, history_.Oldest());
+  shown_ = wanted >= HeldFlip() ? 0 : wanted;
   if (shown_ != before) views_.NewFrame();
   return true;
+}
+
+void Presentation::ShowTimelineElsewhere() {
+  timelineInPicture_ = false;
+  views_.DrawTimelineStrip(false);
 }
 
 const Image& Presentation::ShownFrame(const Image& frame) {

@@ -23,10 +23,10 @@
 // Either way it keeps a history of the recent flips (flip_history.h). While paused, B shows
 // the flip before the one shown and N the one after, up to the flip the pause holds, where N
 // lets the program run one flip as before; a click on the timeline (timeline.h) shows the flip
-// under it. A flip of the history is drawn again from its record, and every view works on it.
-// Going on (P) shows the newest flip again: the program itself never goes back. A scripted
-// pause shows nothing of the flips after the one it holds, but the history keeps them as the
-// program goes on, so a flip shown from it gives way to the oldest kept once it is let go.
+// under it (or the page's slider asks for one). A flip of the history is drawn again from its record, and
+// every view works on it. Going on (P) shows the newest flip again: the program itself never goes back. A
+// scripted pause shows nothing of the flips after the one it holds, but the history keeps them as the program
+// goes on, so a flip shown from it gives way to the oldest kept once it is let go.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,9 @@ class Presentation : public Backend {
   virtual void ToggleMuted() {}
   // The views as they stand.
   const FrameViews& Views() const { return views_; }
+  // The backend shows the timeline beside the picture (the page's slider, which asks for a
+  // flip by Input::GoToFlip): the picture draws no strip, and a click on its bottom is a click.
+  void ShowTimelineElsewhere();
 
   // Told after each picture a live run shows, with the frame it was composed from, its record
   // and the views as they stand (the page's source panel follows them); nothing by default.
@@ -109,6 +112,9 @@ class Presentation : public Backend {
   void MoveInHistory();
   void MoveShown();
   bool OnTimelineClick(int x, int y);
+  // Shows the flip of the history while paused (the oldest kept for one let go, the one the
+  // pause holds for any later); false when not paused.
+  bool ShowFlip(int flip);
   // The flip the pause holds: the newest in a live run, the held frame's in a scripted one.
   int HeldFlip() const;
   // The picture and record to compose: the flip shown from the history, or the one given.
@@ -131,6 +137,7 @@ class Presentation : public Backend {
   std::unique_ptr<HeldFrame> held_;         // a scripted pause's frame
   FlipHistory history_;
   bool keepHistory_ = true;
+  bool timelineInPicture_ = true;
   int presenting_ = 0;  // the flip a live run holds in its presentation, 0 between flips
   int shown_ = 0;       // the flip of the history shown while paused; 0 for the one the pause holds
   std::unique_ptr<TextRenderer> replayText_;

@@ -3,6 +3,7 @@
 #include "platform/views/timeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/views/overlay.h"
@@ -65,6 +66,41 @@ std::string HistoryPlaceText(const HistoryPlace& place) {
   return words + std::to_string(back) + " before the newest";
 }
 
+TimelineSeries TimelineSeriesOf(const FlipHistory& history, int newest) {
+  TimelineSeries series;
+  const std::size_t count = FlipsUpTo(history, newest);
+  series.oldest = history.Oldest();
+  series.layer.assign(count, TimelineSeries::kNone);
+  series.size.assign(count, TimelineSeries::kNone);
+  series.marks.assign(count, 0);
+  const StateDescription* members = count == 0 ? nullptr : history.At(count - 1).record.scene.state.get();
+  std::optional<std::size_t> layer, size, catching;
+  if (members != nullptr) {
+    layer = WithRole(*members, StateMember::Role::Layer);
+    size = WithRole(*members, StateMember::Role::Size);
+    catching = WithRole(*members, StateMember::Role::Catch);
+  }
+  const std::vector<double>* before = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    const KeptFlip& kept = history.At(i);
+    const std::vector<double>& values = kept.record.stateValues;
+    std::uint8_t& mark = series.marks[i];
+    if (kept.clicked) mark |= TimelineSeries::kClick;
+    if (members == nullptr) continue;
+    if (layer && *layer < values.size()) series.layer[i] = values[*layer];
+    if (size && *size < values.size()) series.size[i] = values[*size];
+    if (before != nullptr && ChangedWithRole(*members, values, *before, StateMember::Role::Direction)) {
+      mark |= TimelineSeries::kBounce;
+    }
+    if (before != nullptr && catching && *catching < values.size() && *catching < before->size() &&
+        values[*catching] != 0 && (*before)[*catching] == 0) {
+      mark |= TimelineSeries::kCatch;
+    }
+    before = &values;
+  }
+  return series;
+}
+
 void DrawTimeline(Image& picture, TextRenderer& text, const HistoryPlace& place) {
   const FlipHistory& history = *place.history;
   FillBlend(picture, kTimelineArea, 0x000000, 225);
@@ -72,61 +108,49 @@ void DrawTimeline(Image& picture, TextRenderer& text, const HistoryPlace& place)
         "PAUSED  " + HistoryPlaceText(place) + "   B back  N on  P go on", 0xFF5050);
   DrawTimelineLegend(picture, text);
   Outline(picture, kPlot, 0x606878, 1);
-  const std::size_t count = FlipsUpTo(history, place.newest);
+  const TimelineSeries series = TimelineSeriesOf(history, place.newest);
+  const std::size_t count = series.Count();
   if (count == 0) return;
-  const FrameRecord& newest = history.At(count - 1).record;
-  if (newest.scene.state) {
-    const StateDescription& members = *newest.scene.state;
-    const std::optional<std::size_t> layer = WithRole(members, StateMember::Role::Layer);
-    const std::optional<std::size_t> size = WithRole(members, StateMember::Role::Size);
-    const std::optional<std::size_t> catching = WithRole(members, StateMember::Role::Catch);
-    // The size is plotted over its range in the history; the layer over its four slots.
-    double low = 0, high = 0;
-    bool any = false;
-    for (std::size_t i = 0; size && i < count; ++i) {
-      const std::vector<double>& values = history.At(i).record.stateValues;
-      if (*size >= values.size()) continue;
-      low = any ? std::min(low, values[*size]) : values[*size];
-      high = any ? std::max(high, values[*size]) : values[*size];
-      any = true;
+  // The size is plotted over its range in the history; the layer over its four slots.
+  double low = 0, high = 0;
+  bool any = false;
+  for (const double size : series.size) {
+    if (std::isnan(size)) continue;
+    low = any ? std::min(low, size) : size;
+    high = any ? std::max(high, size) : size;
+    any = true;
+  }
+  const int plotTop = kPlot.top + kMarkHeight + 2, plotHeight = kPlot.bottom - 3 - plotTop;
+  auto layerY = [&](double v) {
+    return plotTop + static_cast<int>((std::clamp(v, 0.0, 3.0) / 3.0) * plotHeight);
+  };
+  auto sizeY = [&](double v) {
+    if (high <= low) return plotTop + plotHeight / 2;
+    return plotTop + plotHeight - static_cast<int>((v - low) / (high - low) * plotHeight);
+  };
+  std::optional<std::pair<int, int>> lastLayer, lastSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int x = XOf(i, count);
+    if (!std::isnan(series.layer[i])) {
+      const int y = layerY(series.layer[i]);
+      if (lastLayer) Line(picture, lastLayer->first, lastLayer->second, x, lastLayer->second, kLayerColour);
+      if (lastLayer) Line(picture, x, lastLayer->second, x, y, kLayerColour);
+      lastLayer = {x, y};
     }
-    const int plotTop = kPlot.top + kMarkHeight + 2, plotHeight = kPlot.bottom - 3 - plotTop;
-    auto layerY = [&](double v) {
-      return plotTop + static_cast<int>((std::clamp(v, 0.0, 3.0) / 3.0) * plotHeight);
-    };
-    auto sizeY = [&](double v) {
-      if (high <= low) return plotTop + plotHeight / 2;
-      return plotTop + plotHeight - static_cast<int>((v - low) / (high - low) * plotHeight);
-    };
-    std::optional<std::pair<int, int>> lastLayer, lastSize;
-    for (std::size_t i = 0; i < count; ++i) {
-      const KeptFlip& kept = history.At(i);
-      const std::vector<double>& values = kept.record.stateValues;
-      const int x = XOf(i, count);
-      if (layer && *layer < values.size()) {
-        const int y = layerY(values[*layer]);
-        if (lastLayer) Line(picture, lastLayer->first, lastLayer->second, x, lastLayer->second, kLayerColour);
-        if (lastLayer) Line(picture, x, lastLayer->second, x, y, kLayerColour);
-        lastLayer = {x, y};
-      }
-      if (size && *size < values.size()) {
-        const int y = sizeY(values[*size]);
-        if (lastSize) Line(picture, lastSize->first, lastSize->second, x, y, kSizeColour);
-        lastSize = {x, y};
-      }
-      if (i == 0) continue;
-      const std::vector<double>& before = history.At(i - 1).record.stateValues;
-      if (ChangedWithRole(members, values, before, StateMember::Role::Direction)) {
-        FillSolid(picture, {x, kPlot.top, x + 1, kPlot.top + kMarkHeight}, kBounceColour);
-      }
-      if (catching && *catching < values.size() && *catching < before.size() && values[*catching] != 0 &&
-          before[*catching] == 0) {
-        FillSolid(picture, {x - 1, kPlot.top, x + 2, kPlot.top + kMarkHeight}, kCatchColour);
-      }
+    if (!std::isnan(series.size[i])) {
+      const int y = sizeY(series.size[i]);
+      if (lastSize) Line(picture, lastSize->first, lastSize->second, x, y, kSizeColour);
+      lastSize = {x, y};
+    }
+    if (series.marks[i] & TimelineSeries::kBounce) {
+      FillSolid(picture, {x, kPlot.top, x + 1, kPlot.top + kMarkHeight}, kBounceColour);
+    }
+    if (series.marks[i] & TimelineSeries::kCatch) {
+      FillSolid(picture, {x - 1, kPlot.top, x + 2, kPlot.top + kMarkHeight}, kCatchColour);
     }
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!history.At(i).clicked) continue;
+    if ((series.marks[i] & TimelineSeries::kClick) == 0) continue;
     const int x = XOf(i, count);
     FillSolid(picture, {x - 1, kPlot.top + kMarkHeight / 2, x + 2, kPlot.bottom}, kClickColour);
   }

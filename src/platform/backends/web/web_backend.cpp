@@ -6,7 +6,9 @@
 // step and slow motion, the program's tick counter on the page's clock.
 //   Keys (views/keys.h): every one of the table's, which the page gives as codes (a key's
 //   character, or views::PageCodeOf's for those without one), mapped in KeyOfPage; a call of
-//   the source panel's list comes as an input of its own.
+//   the source panel's list and a flip of the timeline's slider come as inputs of their own.
+//   The timeline is the page's (web/page/timeline.js), told while paused: the picture draws
+//   no strip.
 //   Closing: when the page asks (Module.hostCloseState, host_close.h), to start another run.
 //   Features: none here; full screen (Alt+Enter, left by Escape) and the sound off and on (M)
 //   are the page's own, done in its key handler, where the browser allows full screen.
@@ -30,6 +32,7 @@
 #include "platform/views/frame_words.h"
 #include "platform/views/keys.h"
 #include "platform/views/presentation.h"
+#include "platform/views/timeline.h"
 
 namespace stackel {
 namespace {
@@ -54,10 +57,11 @@ EM_JS(double, PageClockSeed, (), {
 EM_JS(int, PageNextInput, (int* code, int* x, int* y), {
   const event = Module.page.nextInput();
   if (!event) return 0;
-  HEAP32[code >> 2] = (event.kind === "call" ? event.index : event.code) || 0;
+  const kinds = { key: 1, click: 2, call: 3, flip: 4 };
+  HEAP32[code >> 2] = (event.kind === "call" ? event.index : event.kind === "flip" ? event.flip : event.code) || 0;
   HEAP32[x >> 2] = event.x || 0;
   HEAP32[y >> 2] = event.y || 0;
-  return event.kind === "click" ? 2 : event.kind === "call" ? 3 : 1;
+  return kinds[event.kind] || 1;
 });
 EM_JS(void, PageShowCalls, (const char* json), {
   if (Module.page.showCalls) Module.page.showCalls(UTF8ToString(json));
@@ -68,6 +72,18 @@ EM_JS(void, PageViews, (const char* view, int help, int paused, int slow, int st
     Module.page.views({ view: UTF8ToString(view), help: !!help, paused: !!paused, slow: !!slow, stepping: !!stepping,
                         screen: UTF8ToString(screen), description: UTF8ToString(description) });
   }
+});
+// The timeline while paused, or null when no longer; the series (copied out of the module's
+// memory: the layer and the size as doubles, NaN for none, and the marks) only when count >= 0.
+EM_JS(void, PageTimeline, (const char* text, int oldest, int newest, int shown, const double* layer,
+                           const double* size, const std::uint8_t* marks, int count), {
+  if (!Module.page.timeline) return;
+  const series = count < 0 ? null : {
+    layer: HEAPF64.slice(layer >> 3, (layer >> 3) + count),
+    size: HEAPF64.slice(size >> 3, (size >> 3) + count),
+    marks: HEAPU8.slice(marks, marks + count),
+  };
+  Module.page.timeline(text ? { text: UTF8ToString(text), oldest, newest, shown, series } : null);
 });
 EM_JS(void, PageSoundStarted, (const char* caption, int pan), {
   if (Module.page.soundStarted) Module.page.soundStarted(UTF8ToString(caption), pan);
@@ -87,7 +103,7 @@ WebBackend* soundOwner = nullptr;
 
 class WebBackend : public views::Presentation {
  public:
-  explicit WebBackend(const Options& options) : Presentation(options, Run::Live) {}
+  explicit WebBackend(const Options& options) : Presentation(options, Run::Live) { ShowTimelineElsewhere(); }
 
   void RestoreDisplay() override {}
   std::uint32_t ClockSeed() override { return static_cast<std::uint32_t>(PageClockSeed()); }
@@ -137,6 +153,7 @@ class WebBackend : public views::Presentation {
   void Composed(const views::FrameViews& views, const Image& frame, int flipNumber,
                 const FrameRecord& record) override {
     TellViews(views, record);
+    TellTimeline(views);
     const bool stepping = views.Stepping();
     if (!stepping && views.view() != views::View::XRay) {
       if (callsShown_) PageShowCalls("null");
@@ -191,6 +208,30 @@ class WebBackend : public views::Presentation {
               now.description.c_str());
   }
 
+  // The page's timeline while paused: where the flip shown stands among the kept flips, and
+  // their series (views::TimelineSeriesOf) when it is new or changed; null once when the
+  // pause ends. Told nothing while the demo runs.
+  void TellTimeline(const views::FrameViews& views) {
+    const views::FlipHistory& kept = history();
+    if (!views.Paused() || kept.Empty()) {
+      if (timelineShown_) PageTimeline(nullptr, 0, 0, 0, nullptr, nullptr, nullptr, -1);
+      timelineShown_ = false;
+      return;
+    }
+    // The series changes only with the flips kept and a click after the newest: the older
+    // flips' records and clicks stay as they were kept.
+    const int newest = kept.Newest();
+    const SeriesKey key{kept.Oldest(), newest, kept.At(kept.Size() - 1).clicked};
+    const bool changed = !timelineShown_ || key != seriesKey_;
+    if (changed) series_ = views::TimelineSeriesOf(kept, newest);
+    seriesKey_ = key;
+    timelineShown_ = true;
+    const views::HistoryPlace place{&kept, ShownFromHistory() != 0 ? ShownFromHistory() : newest, newest};
+    PageTimeline(views::HistoryPlaceText(place).c_str(), key.oldest, newest, place.shown,
+                 series_.layer.data(), series_.size.data(), series_.marks.data(),
+                 changed ? static_cast<int>(series_.Count()) : -1);
+  }
+
   // Hands control to the browser until its next refresh; the canvas keeps its picture.
   bool WaitRefresh() override {
     PageWaitForRefresh();
@@ -206,6 +247,7 @@ class WebBackend : public views::Presentation {
       if (kind == 1) arrived.push_back(KeyOfPage(code));
       if (kind == 2) arrived.push_back(views::Input::Click(x, y));
       if (kind == 3 && code >= 0) arrived.push_back(views::Input::GoToCall(static_cast<std::size_t>(code)));
+      if (kind == 4) arrived.push_back(views::Input::GoToFlip(code));
     }
   }
 
@@ -225,6 +267,14 @@ class WebBackend : public views::Presentation {
   std::unique_ptr<TextRenderer> text_;  // for a pixel's history: the texts' inked pixels
   bool sceneShown_ = false;
   std::optional<Told> told_;
+  struct SeriesKey {
+    int oldest = 0, newest = 0;
+    bool clicked = false;
+    bool operator==(const SeriesKey&) const = default;
+  };
+  bool timelineShown_ = false;
+  SeriesKey seriesKey_;           // the kept flips of the series the page's timeline was told
+  views::TimelineSeries series_;  // and the series
   Mixer* mixer_ = nullptr;
   std::vector<std::int16_t> block_;
 };
