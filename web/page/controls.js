@@ -9,14 +9,10 @@ import { input, page } from "./state.js";
 const plainKey = (event) => !event.altKey && !event.ctrlKey && !event.metaKey;
 
 // A control with the focus takes its own keys: the space bar and Enter press it (not the
-// goodbye), the timeline's slider its arrows, Home, End, PageUp and PageDown, and Tab moves
-// the focus on. Every other key reaches the program wherever the focus is, the picture
-// included.
-const sliderKey = /^(Arrow|Page|Home$|End$)/;
+// goodbye), and Tab moves the focus on. Every other key reaches the program wherever the
+// focus is, the picture included.
 const takesOwnKeys = (event) =>
-  event.key === "Tab" ||
-  ((event.key === " " || event.key === "Enter") && event.target.closest?.("button, a")) ||
-  (sliderKey.test(event.key) && event.target.matches?.('input[type="range"]'));
+  event.key === "Tab" || ((event.key === " " || event.key === "Enter") && event.target.closest?.("button, a"));
 
 window.addEventListener("keydown", (event) => {
   if (takesOwnKeys(event)) return;

@@ -136,6 +136,8 @@ async function run() {
   page.mainMs = performance.now();
   const code = await callMain(module, runArgs);
   page.endMs = performance.now();
+  // A run closed while paused (another opened) leaves no timeline behind.
+  if (timeline) timeline.show(null);
   if (live) live.stopSound();
   page.exitCode = code;
   readOut(module.FS, page.files);

@@ -62,6 +62,10 @@ document.getElementById("screen-words").after(box);
 let series = null; // the last series told: { layer, size, marks }
 let shown = false;
 
+// The slider keeps its own keys from the demo (controls.js hands the others on).
+slider.addEventListener("keydown", (event) => {
+  if (/^(Arrow|Page|Home$|End$)/.test(event.key)) event.stopPropagation();
+});
 slider.addEventListener("input", () => {
   if (page.state === "running") input.push({ kind: "flip", flip: Number(slider.value) });
 });
