@@ -2,7 +2,8 @@
 // natively to the same bytes, and opened again in the page (by the Open run control's file
 // chooser, or dropped on the page) it is replayed with its sound and views to the same trace;
 // a damaged or foreign file ends with the program's one line and status 1, a file over the
-// bound is refused unread, and the page goes on being usable.
+// bound is refused unread, and the page goes on being usable. Saved while paused after stepping
+// back, it ends at the older flip on the canvas.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("fs");
@@ -142,6 +143,58 @@ test("a live run saved replays natively and in the page, chosen or dropped, to t
     assert.equal(await drop(page, "stackel-run.jsonl", fs.readFileSync(saved)), true);
     await replayEnded(page, "stackel-run.jsonl");
     assert.ok((await pageTrace(page)).equals(fs.readFileSync(saved)), "the page's replay of the dropped file differs");
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("saved while paused after stepping back: the trace ends at the flip on the canvas and replays natively", async () => {
+  const { page, errors, close } = await open();
+  const records = (file) =>
+    fs
+      .readFileSync(file, "utf8")
+      .trim()
+      .split("\n")
+      .map((line) => JSON.parse(line));
+  try {
+    await page.click("#cover");
+    await waitFor(page, () => window.stackelPage.flips > 400);
+    await page.keyboard.press("p");
+    await waitFor(page, () => window.stackelPage.told()?.paused && window.stackelPage.historyFlip !== null);
+    const held = await page.evaluate(() => window.stackelPage.shownFlip);
+    assert.equal(await page.evaluate(() => window.stackelPage.historyFlip), held, "the pause shows its own flip");
+    const back = 7;
+    for (let i = 0; i < back; ++i) await page.keyboard.press("b");
+    await waitFor(page, (f) => window.stackelPage.historyFlip === f, held - back);
+    assert.equal(await page.evaluate(() => window.stackelPage.shownFlip), held, "the pause still holds its flip");
+
+    const saved = await save(page, "stepped-back.jsonl");
+    assert.ok(fs.readFileSync(saved, "utf8").endsWith(kSavedEnd), "the saved End record ends the saved run");
+    const lastFlip = records(saved).at(-2);
+    assert.deepEqual([lastFlip.op, lastFlip.n], ["Flip", held - back]);
+    await waitFor(
+      page,
+      (flip) => window.stackelPage.announced.includes(`Saved the run to flip ${flip} as stackel-run.jsonl.`),
+      held - back,
+    );
+    const native = path.join(site.scratch, "stepped-back-native.jsonl");
+    runNative(["--headless", "--replay", saved, "--trace", native]);
+    assert.ok(fs.readFileSync(native).equals(fs.readFileSync(saved)), "the native replay's trace differs");
+
+    // The timeline's slider taken to the oldest flip kept: saved to that one.
+    await page.focus("#timeline-slider");
+    await page.keyboard.press("Home");
+    const oldest = Number(await page.getAttribute("#timeline-slider", "min"));
+    assert.ok(oldest < held - back, `the oldest flip kept, ${oldest}`);
+    await waitFor(page, (f) => window.stackelPage.historyFlip === f, oldest);
+    assert.equal(records(await save(page, "slid.jsonl")).at(-2).n, oldest);
+
+    // Once the run goes on, Save run saves up to the flip shown again.
+    await page.keyboard.press("p");
+    await waitFor(page, (f) => window.stackelPage.shownFlip > f + 30 && window.stackelPage.historyFlip === null, held);
+    const after = records(await save(page, "gone-on.jsonl")).at(-2);
+    assert.ok(after.op === "Flip" && after.n > held + 30, `saved to flip ${after.n}`);
     assert.deepEqual(errors, []);
   } finally {
     await close();

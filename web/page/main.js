@@ -48,6 +48,7 @@ function showCalls(json) {
 let timeline = null;
 let timelineImport = null;
 function showTimeline(told) {
+  page.historyFlip = told ? told.shown : null;
   if (timeline) timeline.show(told);
   else if (timelineImport || told)
     (timelineImport ??= import("./timeline.js")).then((t) => (timeline ??= t).show(told));
@@ -93,6 +94,7 @@ async function run() {
   input.length = 0;
   page.flips = 0;
   page.shownFlip = 0;
+  page.historyFlip = null;
   page.rowsPut = 0;
   page.exitCode = null;
   input.push(...startKeys);

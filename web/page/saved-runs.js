@@ -116,18 +116,22 @@ export function flipShown() {
   keptMs += performance.now() - start;
 }
 
+// The flip on the canvas: while paused, the kept flip shown, which B or the timeline may have
+// taken back from the flip the pause holds.
+const flipOnCanvas = () => Math.min(page.historyFlip ?? page.shownFlip, kept.flips);
+
 // The saved run as a Blob of its trace: up to the flip on the canvas (or the last one kept)
 // and the saved End record, or the whole trace once it ends with its End record.
 export async function savedRun() {
   flipShown();
   if (kept.ended) return kept.upTo(kept.bytes);
-  const flip = Math.min(page.shownFlip, kept.flips);
+  const flip = flipOnCanvas();
   const trace = await kept.upTo(kept.flipEnds[flip]);
   return new Blob([trace, page.facts.savedEnd]);
 }
 
 async function save() {
-  const flip = kept.ended ? null : Math.min(page.shownFlip, kept.flips);
+  const flip = kept.ended ? null : flipOnCanvas();
   const link = document.createElement("a");
   link.href = URL.createObjectURL(await savedRun());
   link.download = kSavedName;

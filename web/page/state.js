@@ -6,7 +6,8 @@ const statusLine = document.getElementById("status");
 export const page = {
   state: "loading", // loading, ready, running, ended, failed
   flips: 0, // pictures shown by the current run (a view held while paused shows more)
-  shownFlip: 0, // the program's flip whose picture is on the canvas
+  shownFlip: 0, // the program's flip last shown: while paused, the flip the pause holds
+  historyFlip: null, // while paused, the kept flip on the canvas (B, N or the timeline's)
   firstFrameMs: null, // performance.now() at the first flip shown
   mainMs: null, // performance.now() when main was called
   endMs: null, // performance.now() when the program ended
