@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -107,6 +108,29 @@ inline std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout)
   int status = 0;
   while (std::chrono::steady_clock::now() < end) {
     if (waitpid(pid, &status, WNOHANG) == pid) return ExitStatusOf(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+// The exit status of a child that writes `file` as it runs (its trace), waited for as long as
+// the file keeps growing: a loaded machine draws the flips more slowly, a run that hangs stops
+// writing. Nothing when it wrote nothing for `stall` (it is killed then).
+inline std::optional<int> WaitExitWhileWriting(pid_t pid, const std::filesystem::path& file,
+                                               std::chrono::milliseconds stall) {
+  std::error_code error;
+  std::uintmax_t written = std::filesystem::file_size(file, error);
+  auto lastGrowth = std::chrono::steady_clock::now();
+  int status = 0;
+  while (std::chrono::steady_clock::now() - lastGrowth < stall) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return ExitStatusOf(status);
+    const std::uintmax_t now = std::filesystem::file_size(file, error);
+    if (!error && now != written) {
+      written = now;
+      lastGrowth = std::chrono::steady_clock::now();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   kill(pid, SIGKILL);

@@ -48,6 +48,7 @@ using stackel::testing::TraceWithHit;
 using stackel::testing::VirtualDisplay;
 using stackel::testing::WaitChild;
 using stackel::testing::WaitExit;
+using stackel::testing::WaitExitWhileWriting;
 using stackel::testing::WaitForHitOnTheBabe;
 using stackel::testing::WaitUntil;
 
@@ -864,8 +865,10 @@ TEST_F(WineWindow, PlaysItsSoundThroughWaveOut) {
   const std::string heard = recordSecond();
   EXPECT_GT(LoudSamples(heard), heard.size() / 2 / 4) << "M again did not give the sound back";
 
+  // The space bar waits for the scene's first messages and the goodbye lasts up to 2000 flips: at
+  // 60 Hz most of a minute, more on a loaded machine, so the wait lasts while the run writes.
   Tool({"xdotool", "key", "--window", window_, "space"});
-  EXPECT_EQ(WaitExit(run, 60s), 0);
+  EXPECT_EQ(WaitExitWhileWriting(run, trace, 10s), 0);
   EXPECT_EQ(ReadFile(err).find("stackel:"), std::string::npos) << ReadFile(err);
   kill(pulse, SIGTERM);
   WaitExit(pulse, 5s);
