@@ -120,20 +120,23 @@ export function flipShown() {
 // taken back from the flip the pause holds.
 const flipOnCanvas = () => Math.min(page.historyFlip ?? page.shownFlip, kept.flips);
 
-// The saved run as a Blob of its trace: up to the flip on the canvas (or the last one kept)
-// and the saved End record, or the whole trace once it ends with its End record.
-export async function savedRun() {
+// The saved run: its trace as a Blob, up to the flip on the canvas (or the last one kept) and
+// the saved End record, with that flip; or the whole trace, once it ends with its End record,
+// and no flip.
+async function savedRunAndFlip() {
   flipShown();
-  if (kept.ended) return kept.upTo(kept.bytes);
+  if (kept.ended) return { blob: await kept.upTo(kept.bytes), flip: null };
   const flip = flipOnCanvas();
   const trace = await kept.upTo(kept.flipEnds[flip]);
-  return new Blob([trace, page.facts.savedEnd]);
+  return { blob: new Blob([trace, page.facts.savedEnd]), flip };
 }
+export const savedRun = async () => (await savedRunAndFlip()).blob;
 
 async function save() {
-  const flip = kept.ended ? null : flipOnCanvas();
+  // The flip announced is the one saved, though the run goes on meanwhile.
+  const { blob, flip } = await savedRunAndFlip();
   const link = document.createElement("a");
-  link.href = URL.createObjectURL(await savedRun());
+  link.href = URL.createObjectURL(blob);
   link.download = kSavedName;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
