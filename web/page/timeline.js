@@ -61,6 +61,7 @@ document.getElementById("screen-words").after(box);
 
 let series = null; // the last series told: { layer, size, marks }
 let shown = false;
+let drawn = null; // what the plot holds: { series, width, height }
 
 // The slider keeps its own keys from the demo (controls.js hands the others on).
 slider.addEventListener("keydown", (event) => {
@@ -144,6 +145,10 @@ function drawPlot() {
   const ratio = window.devicePixelRatio || 1;
   const width = Math.max(1, Math.round(plot.clientWidth * ratio));
   const height = Math.max(1, Math.round(plot.clientHeight * ratio));
+  // The program tells the timeline at each picture of a pause (each move of the slider): the
+  // plot is drawn again only for a new series or a new size.
+  if (drawn && drawn.series === series && drawn.width === width && drawn.height === height) return;
+  drawn = { series, width, height };
   if (plot.width !== width || plot.height !== height) Object.assign(plot, { width, height });
   const g = plot.getContext("2d");
   g.fillStyle = "#0d1117";
